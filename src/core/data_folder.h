@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/environment.h"
+#include "core/manifest.h"
+#include "core/result.h"
+
+namespace shell {
+
+// The data folder of this run (environment, portable marker, per-user bases, executable folder).
+std::string resolve_data_folder(const Manifest& manifest, const Environment& env);
+
+// ASCII letters and digits kept, everything else "-", dashes trimmed at both ends, "app" if empty.
+std::string data_folder_slug(std::string_view text);
+char32_t slug_map_char(char32_t c);
+
+// Joins a base path and one component by the platform's rules ("/" on Linux; an absolute
+// component replaces the base).
+std::string join_path(std::string_view base, std::string_view component);
+
+// Creates `logs_dir` with every missing parent; the file-system error text on failure.
+Status create_logs_folder(const std::string& logs_dir);
+
+// 47800 + FNV-1a(key) modulo 200.
+std::uint16_t instance_port(std::string_view key);
+
+}  // namespace shell

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "core/result.h"
+
+namespace shell {
+
+// The single-instance socket: a listening TCP socket on 127.0.0.1 at instance_port(data folder),
+// close-on-exec, no address-reuse option. Never accepted on; closed when destroyed.
+class InstanceGuard {
+ public:
+  InstanceGuard(InstanceGuard&& other) noexcept;
+  InstanceGuard& operator=(InstanceGuard&& other) noexcept;
+  InstanceGuard(const InstanceGuard&) = delete;
+  InstanceGuard& operator=(const InstanceGuard&) = delete;
+  ~InstanceGuard();
+
+  int port() const { return port_; }
+
+ private:
+  friend Result<InstanceGuard> bind_instance_socket(const std::string& data_folder);
+  InstanceGuard(int fd, int port) : fd_(fd), port_(port) {}
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Binds the guard for a data folder; the error of the first failing step otherwise.
+Result<InstanceGuard> bind_instance_socket(const std::string& data_folder);
+
+}  // namespace shell

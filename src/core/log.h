@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// Appends "[{:>6} ms] {text}\n" to desktop.log in `logs_dir`. The clock starts at the first call
+// of the process; the file is opened for appending and closed for every line; failures are
+// swallowed.
+void append_log_line(const std::string& logs_dir, std::string_view text);
+
+// A file-system error as the log and the message boxes show it: "{message} (os error {code})".
+std::string os_error_text(int error_code);
+
+}  // namespace shell

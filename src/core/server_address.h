@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+// Turns a typed address into scheme://host[:port]/path/ (http or https), or refuses it.
+std::optional<std::string> normalize_server_url(std::string_view input, std::string_view app_path);
+
+// scheme://host[:port] of a URL; the empty text when it does not parse.
+std::string url_origin(std::string_view url);
+
+// True when the URL may load inside the main window (local documents, the origin, sign-in hosts).
+bool is_in_app_url(std::string_view url, std::string_view origin,
+                   const std::vector<std::string>& auth_hosts);
+
+// True when `host` equals an entry of the list, ASCII letters compared without case.
+bool is_auth_host(const std::vector<std::string>& auth_hosts, std::string_view host);
+
+}  // namespace shell

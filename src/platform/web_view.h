@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace shell::platform {
+
+// Permission kinds a page can ask for, in the browser control's numbering.
+enum class PermissionKind {
+  Unknown = 0,
+  Microphone = 1,
+  Camera = 2,
+  Geolocation = 3,
+  Notifications = 4,
+  OtherSensors = 5,
+  ClipboardRead = 6,
+  MultipleAutomaticDownloads = 7,
+  FileReadWrite = 8,
+  Autoplay = 9,
+  LocalFonts = 10,
+  MidiSystemExclusiveMessages = 11,
+  WindowManagement = 12,
+};
+
+enum class PermissionDecision { Allow, Deny };
+
+enum class PageLoadPhase { Started, Finished };
+
+// Who posted a script message, as the engine knows it (never as the page claims it).
+struct ScriptMessageSender {
+  // URL of the sending document; its origin is all that the engine vouches for.
+  std::string url;
+  // True when the sender is the document that the shell loaded with navigate_to_string and that
+  // document is still the one shown in the main view.
+  bool is_shown_string_document = false;
+};
+
+// A document answered from memory instead of the network (status 200, text/html; charset=utf-8,
+// Cache-Control: no-store), shown under the requested URL.
+struct DocumentResponse {
+  std::shared_ptr<const std::string> body;
+};
+
+struct WebViewHandlers {
+  // A page or frame asks for a permission; decided without a prompt.
+  std::function<PermissionDecision(PermissionKind)> permission;
+  // A new document starts loading (Started) or a top-level navigation ended (Finished); `url` is
+  // the view's current document address at that moment.
+  std::function<void(PageLoadPhase, const std::string& url)> page_load;
+  // Every top-level navigation, redirects and the shell's own loads included; false cancels it.
+  std::function<bool(const std::string& url)> navigation;
+  // window.open and links aimed at a new window; true lets the engine open its own pop-up with
+  // the page as opener, false opens nothing.
+  std::function<bool(const std::string& url)> new_window;
+  // Text posted with ipc.postMessage by a document of the main view.
+  std::function<void(const ScriptMessageSender&, const std::string& text)> script_message;
+};
+
+struct WebViewSettings {
+  bool scripts_enabled = true;
+  bool status_bar = false;
+  bool dev_tools = false;
+  bool zoom_control = false;
+  bool pinch_zoom = false;
+  bool swipe_navigation = false;
+  bool default_context_menus = true;
+  bool accelerator_keys = true;
+  bool general_autofill = true;
+};
+
+struct WebViewSpec {
+  std::string profile_folder;  // the browser profile: cookies, storage, caches, service workers
+  std::string browser_args;    // extra browser-engine command-line arguments
+  std::string language;        // browser language, e.g. "ru-RU"
+  std::string start_url;
+  std::uint8_t background_rgba[4] = {0, 0, 0, 255};
+  WebViewSettings settings;
+  // Run at the creation of every document of the main view, frames included, before the
+  // document's own scripts, after the host's own channel script that defines `ipc`.
+  std::vector<std::string> scripts;
+  WebViewHandlers handlers;
+};
+
+// Asked for every top-level document request of the main view; an answer replaces the network.
+using DocumentRequestHandler =
+    std::function<std::optional<DocumentResponse>(const std::string& uri)>;
+
+// The main view, filling the main window.
+class WebView {
+ public:
+  virtual ~WebView() = default;
+  // Starts loading a URL; an error when the request is refused at once.
+  virtual Status navigate(const std::string& url) = 0;
+  // Starts loading an HTML document given as text; it has no network origin.
+  virtual Status navigate_to_string(const std::string& html) = 0;
+  // Installs the document-request handler; called once, before the first navigation.
+  virtual Status set_document_request_handler(DocumentRequestHandler handler) = 0;
+};
+
+}  // namespace shell::platform

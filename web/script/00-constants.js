@@ -1,0 +1,2 @@
+const DEFAULT_SERVER = "@DEFAULT_SERVER@";
+const APP_PATH = "@APP_PATH@";
