@@ -11,13 +11,15 @@ Environment process_environment() {
   Environment env;
   env.get = [](const std::string& name) -> std::optional<std::string> {
     const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+      return std::nullopt;
     return std::string(value);
   };
   std::vector<char> buffer(4096);
   for (;;) {
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) break;
+    if (length < 0)
+      break;
     if (static_cast<size_t>(length) < buffer.size()) {
       env.executable_path = std::string(buffer.data(), static_cast<size_t>(length));
       break;
@@ -51,10 +53,12 @@ bool decode_utf8(std::string_view text, size_t& pos, char32_t& out) {
   } else {
     return false;
   }
-  if (text.size() - pos <= extra) return false;
+  if (text.size() - pos <= extra)
+    return false;
   for (size_t i = 1; i <= extra; ++i) {
     unsigned char c = byte(pos + i);
-    if ((c & 0xC0) != 0x80) return false;
+    if ((c & 0xC0) != 0x80)
+      return false;
     value = (value << 6) | (c & 0x3F);
   }
   if ((extra == 2 && value < 0x800) || (extra == 3 && (value < 0x10000 || value > 0x10FFFF)) ||
@@ -68,8 +72,8 @@ bool decode_utf8(std::string_view text, size_t& pos, char32_t& out) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 }  // namespace
@@ -78,7 +82,8 @@ bool is_valid_utf8(std::string_view text) {
   size_t pos = 0;
   char32_t c;
   while (pos < text.size()) {
-    if (!decode_utf8(text, pos, c)) return false;
+    if (!decode_utf8(text, pos, c))
+      return false;
   }
   return true;
 }
@@ -95,11 +100,13 @@ std::string trim_unicode_whitespace(std::string_view text) {
       c = 0xFFFD;
     }
     if (!is_white_space(c)) {
-      if (first == std::string_view::npos) first = start;
+      if (first == std::string_view::npos)
+        first = start;
       last_end = pos;
     }
   }
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos)
+    return {};
   return std::string(text.substr(first, last_end - first));
 }
 

@@ -25,7 +25,7 @@ class Platform {
   virtual std::unique_ptr<EventLoop> create_event_loop() = 0;
   // Builds and shows the main window; its close requests go to `loop`'s handler.
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSpec& spec,
-                                                       EventLoop& loop) = 0;
+                                                        EventLoop& loop) = 0;
   // Builds the main view inside `window` and navigates it to the spec's start address.
   virtual Result<std::unique_ptr<WebView>> create_web_view(Window& window, WebViewSpec spec) = 0;
   // Builds the notification-area icon; nullptr when there is no notification area or it fails.

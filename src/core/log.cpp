@@ -1,0 +1,66 @@
+#include "core/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "core/data_folder.h"
+
+namespace shell {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set once, by the first call of append_log_line in the process (thread-safe static init).
+Clock::time_point log_start_instant() {
+  static const Clock::time_point start = Clock::now();
+  return start;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+void append_log_line(const std::string& logs_dir, std::string_view text) {
+  const Clock::time_point start = log_start_instant();
+  const std::string path = join_path(logs_dir, "desktop.log");
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return;
+
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  unsigned long long millis =
+      elapsed.count() > 0 ? static_cast<unsigned long long>(elapsed.count()) : 0;
+  std::string digits = std::to_string(millis);
+  std::string prefix = "[";
+  if (digits.size() < 6)
+    prefix.append(6 - digits.size(), ' ');
+  prefix += digits;
+  prefix += " ms] ";
+
+  // Appended in pieces, without a buffer kept across calls; a failed write drops the rest.
+  if (write_all(fd, prefix) && write_all(fd, text))
+    write_all(fd, "\n");
+  ::close(fd);
+}
+
+std::string os_error_text(int error_code) {
+  return std::string(std::strerror(error_code)) + " (os error " + std::to_string(error_code) + ")";
+}
+
+}  // namespace shell
