@@ -24,9 +24,9 @@ describe('identity and notes API client', () => {
     server.seedNotes('alice', [{ title: 'одна', body: 'текст' }]);
   });
   afterEach(async () => {
+    await Promise.all(contexts.splice(0).map((c) => c.close()));
     server.reset();
     server.requests.length = 0;
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
   });
   after(async () => {
     await browser.close();

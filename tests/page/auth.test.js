@@ -40,9 +40,9 @@ describe('sign-in gate and account flows', () => {
     });
   });
   afterEach(async () => {
+    await Promise.all(contexts.splice(0).map((c) => c.close()));
     server.reset();
     server.requests.length = 0;
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
   });
   after(async () => {
     await browser.close();

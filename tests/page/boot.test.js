@@ -37,9 +37,9 @@ describe('boot', () => {
     server.seedNotes('alice', datedNotes(3));
   });
   afterEach(async () => {
+    await Promise.all(contexts.splice(0).map((c) => c.close()));
     server.reset();
     server.requests.length = 0;
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
   });
   after(async () => {
     await browser.close();

@@ -42,9 +42,9 @@ describe('notes store', () => {
     server = await startPageServer();
   });
   afterEach(async () => {
+    await Promise.all(contexts.splice(0).map((c) => c.close()));
     server.reset();
     server.requests.length = 0;
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
   });
   after(async () => {
     await browser.close();
@@ -361,6 +361,9 @@ describe('notes store', () => {
 
   describe('polling', () => {
     const pollsOf = () => server.notesRequests('version').length;
+    // The poll has ended and the chain has scheduled its next tick.
+    const pollSettled = (page) => eventually(async () => !(await probeGet(page, 'pollInFlight')) &&
+      (await probeGet(page, 'refreshTimer')) !== null, { message: 'the end of the poll' });
 
     it('asks for the version every 6 s and refreshes once when it moved', async () => {
       const subject = newSubject();
@@ -371,13 +374,13 @@ describe('notes store', () => {
       assert.equal(pollsOf(), 0);
       await page.clock.runFor(1);
       await eventually(() => pollsOf() === 1, { message: 'the first poll' });
-      await eventually(async () => !(await probeGet(page, 'pollInFlight')), { message: 'its end' });
+      await pollSettled(page);
       assert.equal(server.notesRequests('list').length, 0);
 
       server.seedNotes(subject, datedNotes(1));
       await page.clock.runFor(6000);
       await eventually(() => server.notesRequests('list').length === 1, { message: 'the refresh after a change' });
-      await eventually(async () => !(await probeGet(page, 'pollInFlight')), { message: 'its end' });
+      await pollSettled(page);
       assert.equal((await probeGet(page, 'notes')).length, 2);
     });
 
@@ -391,7 +394,7 @@ describe('notes store', () => {
       server.fail({ action: 'version', body: { ok: true, version: String(version) } });
       await page.clock.runFor(6000);
       await eventually(() => server.notesRequests('list').length === 1, { message: 'the refresh' });
-      await eventually(async () => !(await probeGet(page, 'pollInFlight')), { message: 'the poll' });
+      await pollSettled(page);
       assert.equal(await probeGet(page, 'lastVersion'), version);
       // The list reply set the number back; the next poll's text differs again.
       await page.clock.runFor(6000);
@@ -407,7 +410,7 @@ describe('notes store', () => {
       await page.clock.runFor(30000);
       assert.equal(pollsOf(), 1);
       held.release();
-      await eventually(async () => !(await probeGet(page, 'pollInFlight')), { message: 'its end' });
+      await pollSettled(page);
       await page.clock.runFor(5999);
       assert.equal(pollsOf(), 1);
       await page.clock.runFor(1);
@@ -438,10 +441,12 @@ describe('notes store', () => {
       assert.equal(pollsOf(), 0);
       held.release();
       await refreshing;
+      await pollSettled(page);
 
       server.fail({ action: 'version', status: 500 });
       await page.clock.runFor(6000);
       await eventually(() => pollsOf() === 1, { message: 'the failing poll' });
+      await pollSettled(page);
       await page.clock.runFor(6000);
       await eventually(() => pollsOf() === 2, { message: 'the chain goes on' });
       assert.equal(await banner(page), '');
@@ -457,7 +462,7 @@ describe('notes store', () => {
       assert.equal(pollsOf(), 0);
       await page.clock.runFor(3000);
       await eventually(() => pollsOf() === 1, { message: 'the restarted chain' });
-      await eventually(async () => (await probeGet(page, 'refreshTimer')) !== null, { message: 'the next tick' });
+      await pollSettled(page);
       await probeCall(page, 'stopPolling');
       assert.equal(await probeGet(page, 'refreshTimer'), null);
       await page.clock.runFor(20000);

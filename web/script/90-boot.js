@@ -63,7 +63,7 @@ function restoreTreeState() {
     const tags = JSON.parse(localStorage.getItem("notes_tag_expanded") || "[]");
     if (Array.isArray(tags)) expandedTags = new Set(tags.map(String));
   } catch {
-    // the trees start fully expanded and collapsed as by default
+    // the defaults stand
   }
 }
 
