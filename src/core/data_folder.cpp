@@ -128,6 +128,10 @@ Status create_logs_folder(const std::string& logs_dir) {
     int error = errno;
     if (is_folder(folder))
       continue;
+    // A file where a parent folder is needed: the folders below it cannot exist, which the
+    // system reports as "not a directory" for the path as a whole.
+    if (error == EEXIST && end < logs_dir.size())
+      error = ENOTDIR;
     return Status::fail(os_error_text(error));
   }
   return Status::ok();

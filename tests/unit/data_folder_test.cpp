@@ -243,7 +243,7 @@ TEST(CreateLogsFolder, ReportsTheFirstFailingCreation) {
   std::ofstream(folder / "file") << "x";
   Status below_file = create_logs_folder(folder / "file/data/logs");
   ASSERT_FALSE(below_file);
-  EXPECT_EQ(below_file.error(), os_error_text(EEXIST));
+  EXPECT_EQ(below_file.error(), os_error_text(ENOTDIR)) << "a file where a folder is needed";
   EXPECT_FALSE(fs::exists(folder / "file/data"));
 
   Status file_in_place = create_logs_folder(folder / "file");
