@@ -119,9 +119,9 @@ enum class State {
   kFragment,
 };
 
-// The basic URL parser's state machine over the prepared input. `pointer` indexes bytes; every
-// byte the machine looks at individually is ASCII, and other bytes are copied or percent-encoded
-// one by one, which for well-formed UTF-8 gives the same result as working on code points.
+// The basic URL parser's state machine over the prepared input. The pointer indexes bytes: every
+// byte that steers the machine is ASCII, and the bytes of other code points are only copied or
+// percent-encoded, which for well-formed UTF-8 gives the same result as working on code points.
 class Parser {
  public:
   Parser(std::string_view input, const Url* base) : input_(input), base_(base) {}
@@ -470,7 +470,10 @@ class Parser {
           else if (c == '#')
             start_fragment();
         } else {
-          append_percent_encoded(buffer_, take_run(special() ? "/\\?#" : "/?#"), EncodeSet::kPath);
+          append_percent_encoded(buffer_, take_run([this](char byte) {
+                                   return ends_segment(static_cast<unsigned char>(byte));
+                                 }),
+                                 EncodeSet::kPath);
         }
         return true;
 
@@ -480,7 +483,9 @@ class Parser {
         } else if (c == '#') {
           start_fragment();
         } else if (c != kEof) {
-          append_percent_encoded(url_.path, take_run("?#"), EncodeSet::kC0Control);
+          append_percent_encoded(url_.path,
+                                 take_run([](char byte) { return byte == '?' || byte == '#'; }),
+                                 EncodeSet::kC0Control);
         }
         return true;
 
@@ -488,26 +493,28 @@ class Parser {
         if (c == '#') {
           start_fragment();
         } else if (c != kEof) {
-          append_percent_encoded(*url_.query, take_run("#"),
+          append_percent_encoded(*url_.query, take_run([](char byte) { return byte == '#'; }),
                                  special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
         }
         return true;
 
       case State::kFragment:
         if (c != kEof)
-          append_percent_encoded(*url_.fragment, take_run(""), EncodeSet::kFragment);
+          append_percent_encoded(*url_.fragment, take_run([](char) { return false; }),
+                                 EncodeSet::kFragment);
         return true;
     }
     return false;
   }
 
-  // The bytes from the pointer up to the first of `stops` or the end. Leaves the pointer on the
+  // The bytes from the pointer up to the first stop byte or the end. Leaves the pointer on the
   // last byte taken, so the states that encode byte by byte can take a whole run at once.
-  std::string_view take_run(std::string_view stops) {
+  template <typename IsStop>
+  std::string_view take_run(IsStop is_stop) {
     auto start = static_cast<size_t>(pointer_);
-    size_t end = input_.find_first_of(stops, start);
-    if (end == std::string_view::npos)
-      end = input_.size();
+    size_t end = start;
+    while (end < input_.size() && !is_stop(input_[end]))
+      ++end;
     pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
     return input_.substr(start, end - start);
   }
