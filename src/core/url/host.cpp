@@ -324,7 +324,8 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
   if (is_opaque)
     return parse_opaque_host(input);
   // Percent-decoded bytes that are not UTF-8 would decode to U+FFFD, which UTS 46 refuses.
-  std::string domain = percent_decode(input);
+  std::string domain =
+      input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
   if (!is_valid_utf8(domain))
     return std::nullopt;
   std::optional<std::string> ascii_domain = domain_to_ascii(domain);

@@ -63,16 +63,18 @@ bool is_in_encode_set(unsigned char byte, EncodeSet set) {
 void append_percent_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const ByteTable& table = table_of(set);
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (table[byte]) {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
-    } else {
-      out.push_back(c);
-    }
+  // Copies each run of bytes that stay as they are in one piece.
+  size_t run_start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!table[byte])
+      continue;
+    out.append(bytes.data() + run_start, i - run_start);
+    const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 0x0F]};
+    out.append(escaped, 3);
+    run_start = i + 1;
   }
+  out.append(bytes.data() + run_start, bytes.size() - run_start);
 }
 
 std::string percent_decode(std::string_view input) {

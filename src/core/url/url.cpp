@@ -80,6 +80,14 @@ void shorten_path(Url& url) {
   path.erase(path.rfind('/'));
 }
 
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
 bool is_c0_control_or_space(char c) {
   return static_cast<unsigned char>(c) <= 0x20;
 }
@@ -111,9 +119,9 @@ enum class State {
   kFragment,
 };
 
-// The basic URL parser's state machine over the prepared input. `pointer` indexes bytes; every
-// byte the machine looks at individually is ASCII, and other bytes are copied or percent-encoded
-// one by one, which for well-formed UTF-8 gives the same result as working on code points.
+// The basic URL parser's state machine over the prepared input. The pointer indexes bytes: every
+// byte that steers the machine is ASCII, and the bytes of other code points are only copied or
+// percent-encoded, which for well-formed UTF-8 gives the same result as working on code points.
 class Parser {
  public:
   Parser(std::string_view input, const Url* base) : input_(input), base_(base) {}
@@ -287,12 +295,17 @@ class Parser {
         }
         return true;
 
+      // The authority and host states take their text straight from the input, from
+      // section_start_ up to the pointer, instead of collecting it in the buffer.
       case State::kAuthority:
+        if (section_start_ < 0)
+          section_start_ = pointer_;
         if (c == '@') {
+          std::string& first = password_token_seen_ ? url_.password : url_.username;
           if (at_sign_seen_)
-            buffer_.insert(0, "%40");
+            first += "%40";
           at_sign_seen_ = true;
-          for (char byte : buffer_) {
+          for (char byte : section()) {
             if (byte == ':' && !password_token_seen_) {
               password_token_seen_ = true;
               continue;
@@ -300,38 +313,34 @@ class Parser {
             append_percent_encoded(password_token_seen_ ? url_.password : url_.username,
                                    std::string_view(&byte, 1), EncodeSet::kUserinfo);
           }
-          buffer_.clear();
+          section_start_ = pointer_ + 1;
         } else if (ends_segment(c)) {
-          if (at_sign_seen_ && buffer_.empty())
+          if (at_sign_seen_ && section().empty())
             return false;
-          pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
-          buffer_.clear();
+          pointer_ = section_start_ - 1;
           state_ = State::kHost;
-        } else {
-          buffer_.push_back(static_cast<char>(c));
         }
         return true;
 
       case State::kHost:
         if (c == ':' && !inside_brackets_) {
-          if (buffer_.empty())
+          if (section().empty())
             return false;
-          if (!take_host())
+          if (!take_host(section()))
             return false;
           state_ = State::kPort;
         } else if (ends_segment(c)) {
+          std::string_view host = section();
           --pointer_;
-          if (special() && buffer_.empty())
+          if (special() && host.empty())
             return false;
-          if (!take_host())
+          if (!take_host(host))
             return false;
           state_ = State::kPathStart;
-        } else {
-          if (c == '[')
-            inside_brackets_ = true;
-          if (c == ']')
-            inside_brackets_ = false;
-          buffer_.push_back(static_cast<char>(c));
+        } else if (c == '[') {
+          inside_brackets_ = true;
+        } else if (c == ']') {
+          inside_brackets_ = false;
         }
         return true;
 
@@ -411,8 +420,9 @@ class Parser {
             url_.host.emplace();
             state_ = State::kPathStart;
           } else {
-            if (!take_host())
+            if (!take_host(buffer_))
               return false;
+            buffer_.clear();
             if (url_.host == "localhost")
               url_.host.emplace();
             state_ = State::kPathStart;
@@ -460,8 +470,10 @@ class Parser {
           else if (c == '#')
             start_fragment();
         } else {
-          char byte = static_cast<char>(c);
-          append_percent_encoded(buffer_, std::string_view(&byte, 1), EncodeSet::kPath);
+          append_percent_encoded(buffer_, take_run([this](char byte) {
+                                   return ends_segment(static_cast<unsigned char>(byte));
+                                 }),
+                                 EncodeSet::kPath);
         }
         return true;
 
@@ -471,8 +483,9 @@ class Parser {
         } else if (c == '#') {
           start_fragment();
         } else if (c != kEof) {
-          char byte = static_cast<char>(c);
-          append_percent_encoded(url_.path, std::string_view(&byte, 1), EncodeSet::kC0Control);
+          append_percent_encoded(url_.path,
+                                 take_run([](char byte) { return byte == '?' || byte == '#'; }),
+                                 EncodeSet::kC0Control);
         }
         return true;
 
@@ -480,29 +493,43 @@ class Parser {
         if (c == '#') {
           start_fragment();
         } else if (c != kEof) {
-          char byte = static_cast<char>(c);
-          append_percent_encoded(*url_.query, std::string_view(&byte, 1),
+          append_percent_encoded(*url_.query, take_run([](char byte) { return byte == '#'; }),
                                  special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
         }
         return true;
 
       case State::kFragment:
-        if (c != kEof) {
-          char byte = static_cast<char>(c);
-          append_percent_encoded(*url_.fragment, std::string_view(&byte, 1), EncodeSet::kFragment);
-        }
+        if (c != kEof)
+          append_percent_encoded(*url_.fragment, take_run([](char) { return false; }),
+                                 EncodeSet::kFragment);
         return true;
     }
     return false;
   }
 
-  // Parses the buffer as the URL's host and clears the buffer.
-  bool take_host() {
-    std::optional<std::string> host = parse_host(buffer_, !special());
+  // The bytes from the pointer up to the first stop byte or the end. Leaves the pointer on the
+  // last byte taken, so the states that encode byte by byte can take a whole run at once.
+  template <typename IsStop>
+  std::string_view take_run(IsStop is_stop) {
+    auto start = static_cast<size_t>(pointer_);
+    size_t end = start;
+    while (end < input_.size() && !is_stop(input_[end]))
+      ++end;
+    pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
+    return input_.substr(start, end - start);
+  }
+
+  // The input from section_start_ up to the pointer.
+  std::string_view section() const {
+    return input_.substr(static_cast<size_t>(section_start_),
+                         static_cast<size_t>(pointer_ - section_start_));
+  }
+
+  bool take_host(std::string_view text) {
+    std::optional<std::string> host = parse_host(text, !special());
     if (!host)
       return false;
     url_.host = std::move(*host);
-    buffer_.clear();
     return true;
   }
 
@@ -513,6 +540,7 @@ class Parser {
   State state_ = State::kSchemeStart;
   std::ptrdiff_t pointer_ = 0;
   std::string buffer_;
+  std::ptrdiff_t section_start_ = -1;
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
@@ -546,7 +574,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 
 std::optional<Url> parse(std::string_view input, const Url* base) {
   std::string repaired;
-  if (!is_valid_utf8(input)) {
+  if (!is_ascii(input) && !is_valid_utf8(input)) {
     repaired = to_well_formed_utf8(input);
     input = repaired;
   }

@@ -6,7 +6,8 @@
 #include <string_view>
 
 // A URL parser that follows the WHATWG URL Standard's basic URL parser (UTF-8 only, no state
-// override), with its serializers and origin. Plain C++; hosts are converted with libidn2.
+// override), with its serializers and origin. Plain C++; internationalised domain names are
+// converted with libidn2. docs/url-conformance.md says where it departs from the Standard.
 namespace shell::url {
 
 // A parsed URL. Every text field holds the parser's serialized, percent-encoded ASCII form.
