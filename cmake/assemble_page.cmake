@@ -1,6 +1,13 @@
 # Assembles the notes page from web/: index.html with the style sheets of web/styles and the
-# script sections of web/script put in place, in file-name order. Deterministic, no network.
+# script sections of web/script put in place, in file-name order. The sections share one
+# strict-mode function, so nothing they declare becomes a global. Deterministic, no network.
 # Inputs: WEB_DIR, OUTPUT, DEFAULT_SERVER, APP_PATH.
+foreach(input IN ITEMS WEB_DIR OUTPUT DEFAULT_SERVER APP_PATH)
+  if(NOT DEFINED ${input})
+    message(FATAL_ERROR "assemble_page: ${input} is not set")
+  endif()
+endforeach()
+
 file(READ "${WEB_DIR}/index.html" page)
 
 file(GLOB style_files "${WEB_DIR}/styles/*.css")
@@ -19,8 +26,24 @@ foreach(file IN LISTS script_files)
   string(APPEND script "${part}")
 endforeach()
 string(APPEND script "})();\n")
-string(REPLACE "@DEFAULT_SERVER@" "${DEFAULT_SERVER}" script "${script}")
-string(REPLACE "@APP_PATH@" "${APP_PATH}" script "${script}")
+
+# The settings go into a JavaScript string literal and into HTML attribute values.
+foreach(setting IN ITEMS DEFAULT_SERVER APP_PATH)
+  string(REPLACE "\\" "\\\\" js_value "${${setting}}")
+  string(REPLACE "\"" "\\\"" js_value "${js_value}")
+  string(REPLACE "@${setting}@" "${js_value}" script "${script}")
+  string(REPLACE "&" "&amp;" html_value "${${setting}}")
+  string(REPLACE "\"" "&quot;" html_value "${html_value}")
+  string(REPLACE "<" "&lt;" html_value "${html_value}")
+  string(REPLACE "@${setting}@" "${html_value}" page "${page}")
+endforeach()
+
+# A closing script tag inside the script would end it early.
+string(TOLOWER "${script}" script_lower)
+string(FIND "${script_lower}" "</script" script_end)
+if(NOT script_end EQUAL -1)
+  message(FATAL_ERROR "assemble_page: a script section contains \"</script\"")
+endif()
 
 string(REPLACE "/*@STYLES@*/" "${styles}" page "${page}")
 string(REPLACE "/*@SCRIPT@*/" "${script}" page "${page}")

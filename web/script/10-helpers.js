@@ -1,0 +1,146 @@
+// ---- Shared helpers -----------------------------------------------------------------------------
+
+let toastTimer = null;
+let dateFormatter = null;
+
+function $(id) {
+  return document.getElementById(id);
+}
+
+function el(tag, cls, text) {
+  const node = document.createElement(tag);
+  if (cls) node.className = cls;
+  if (text !== undefined && text !== null) node.textContent = String(text);
+  return node;
+}
+
+// Local storage is best effort everywhere: disabled storage, a full quota or a refused write
+// leave the default in place.
+function storageGet(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function storageSet(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // storage is optional
+  }
+}
+
+function storageRemove(key) {
+  try {
+    localStorage.removeItem(key);
+  } catch {
+    // storage is optional
+  }
+}
+
+function fmtDate(value) {
+  if (!value) return "";
+  const date = new Date(value);
+  if (Number.isNaN(date.getTime())) return String(value);
+  try {
+    if (!dateFormatter) {
+      dateFormatter = new Intl.DateTimeFormat("ru-RU", {
+        day: "2-digit", month: "short", year: "numeric", hour: "2-digit", minute: "2-digit",
+      });
+    }
+    return dateFormatter.format(date);
+  } catch {
+    return date.toLocaleString();
+  }
+}
+
+function collapse(s) {
+  return (s === undefined || s === null ? "" : String(s)).replace(/\s+/g, " ").trim();
+}
+
+function snippet(text, max) {
+  const flat = collapse(text);
+  return flat.length <= max ? flat : flat.slice(0, max - 1) + "…";
+}
+
+function deriveTitle(body) {
+  const firstLine = String(body === undefined || body === null ? "" : body).split("\n")[0];
+  const title = firstLine.replace(/^#+\s*/, "").trim();
+  if (!title) return "Без названия";
+  return title.length > 80 ? title.slice(0, 77) + "…" : title;
+}
+
+function parseTags(raw) {
+  const seen = new Set();
+  const tags = [];
+  for (const piece of String(raw === undefined || raw === null ? "" : raw).split(",")) {
+    const tag = piece.trim();
+    const folded = tag.toLowerCase();
+    if (!tag || seen.has(folded)) continue;
+    seen.add(folded);
+    tags.push(tag);
+  }
+  return tags.slice(0, 30);
+}
+
+function plural(n, one, few, many) {
+  const a = Math.abs(n) % 100;
+  const b = a % 10;
+  if (a >= 11 && a <= 19) return many;
+  if (b >= 2 && b <= 4) return few;
+  if (b === 1) return one;
+  return many;
+}
+
+// One hide timer serves every toast: a new one replaces the text and restarts the delay.
+function toast(message) {
+  const box = $("toast");
+  box.textContent = message;
+  box.classList.add("show");
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => box.classList.remove("show"), 2400);
+}
+
+function copyId(id) {
+  const text = id === undefined || id === null ? "" : String(id);
+  const clipboard = navigator.clipboard;
+  if (clipboard && typeof clipboard.writeText === "function") {
+    let writing;
+    try {
+      writing = clipboard.writeText(text);
+    } catch (err) {
+      writing = Promise.reject(err);
+    }
+    Promise.resolve(writing).then(() => toast("ID скопирован"), () => toast("Не удалось скопировать"));
+    return;
+  }
+  const area = el("textarea");
+  area.value = text;
+  area.setAttribute("readonly", "");
+  area.style.position = "fixed";
+  area.style.opacity = "0";
+  document.body.appendChild(area);
+  area.select();
+  try {
+    document.execCommand("copy");
+    toast("ID скопирован");
+  } catch {
+    toast("Не удалось скопировать");
+  }
+  area.remove();
+}
+
+function showError(err) {
+  let message;
+  if (err && err.message) message = String(err.message);
+  else message = err ? String(err) : "Ошибка";
+  const banner = $("error");
+  banner.textContent = "Не удалось прочитать заметки: " + message;
+  banner.classList.add("show");
+}
+
+function clearError() {
+  $("error").classList.remove("show");
+}

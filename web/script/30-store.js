@@ -1,0 +1,260 @@
+// ---- Notes store: refresh, cache, polling and search -------------------------------------------
+
+const NOTES_CACHE_KEY = "tavrin.notes.cache.v1";
+const NOTES_CACHE_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000;
+const POLL_INTERVAL_MS = 6000;
+const SEARCH_DELAY_MS = 280;
+const LIST_LIMIT = 500;
+const SEARCH_LIMIT = 200;
+
+let pollInFlight = false;
+let pollGeneration = 0;
+let updatedAtCollator = null;
+
+// The panes drawn from the store's state. Each pane's renderer belongs to its own section; these
+// are the only places where the store asks for drawing.
+function drawSidebarViews() {
+  // tag cloud, folder tree, tag tree, editor folder suggestions
+}
+
+function drawNoteList() {
+  // note list
+}
+
+function drawDetail() {
+  // detail pane of the selected note
+}
+
+function drawEmptyDetail() {
+  // detail pane's empty state
+}
+
+function listSignatureOf(items) {
+  const text = (value) => (value === undefined || value === null ? "" : String(value));
+  return items
+    .map((note) => {
+      const item = note || {};
+      const tags = Array.isArray(item.tags) ? item.tags.join(",") : "";
+      return [item.id, item.updated_at, item.revision, item.title, tags, item.snippet].map(text).join("~");
+    })
+    .join("|");
+}
+
+// Newest first by the update time's text; notes with equal texts keep the server's order.
+function sortNewestFirst(items) {
+  if (!updatedAtCollator) updatedAtCollator = new Intl.Collator();
+  const key = (note) => (note && note.updated_at !== undefined && note.updated_at !== null ? String(note.updated_at) : "");
+  return items.sort((a, b) => updatedAtCollator.compare(key(b), key(a)));
+}
+
+// Resolves to true when the note was loaded and shown; failures go to the error banner.
+async function selectNote(id, updateList) {
+  try {
+    const reply = await notesCall({ action: "get", id });
+    if (!reply || !reply.note) throw new Error("Заметка не найдена");
+    selectedId = id;
+    selectedNote = reply.note;
+    currentTab = "note";
+    if (updateList !== false) drawNoteList();
+    drawDetail();
+    saveNotesCache();
+    return true;
+  } catch (err) {
+    showError(err);
+    return false;
+  }
+}
+
+function adoptReplyExtras(reply) {
+  if (reply.version !== undefined && reply.version !== null) lastVersion = reply.version;
+  if (Array.isArray(reply.folders)) {
+    folderCache = { folders: reply.folders, unfiled: reply.unfiled === undefined ? 0 : reply.unfiled };
+  }
+  const meta = reply.tag_meta;
+  if (meta && typeof meta === "object" && !Array.isArray(meta)) tagMetaCache = meta;
+}
+
+function clearSelection() {
+  selectedId = null;
+  selectedNote = null;
+  drawEmptyDetail();
+}
+
+async function refreshNotes(autoSelect) {
+  if (refreshInFlight) return;
+  refreshInFlight = true;
+  const selectNewest = autoSelect === undefined ? true : Boolean(autoSelect);
+  try {
+    const searchBox = $("search");
+    const query = searchBox ? searchBox.value.trim() : "";
+    const reply = query
+      ? await notesCall({ action: "search", query, limit: SEARCH_LIMIT })
+      : await notesCall({ action: "list", limit: LIST_LIMIT });
+    const items = reply ? (query ? reply.results : reply.notes) : undefined;
+    notes = sortNewestFirst(Array.isArray(items) ? items.slice() : []);
+    if (reply) adoptReplyExtras(reply);
+
+    const signature = listSignatureOf(notes);
+    let listChanged = signature !== listSignature;
+    listSignature = signature;
+    let detailChanged = false;
+    drawSidebarViews();
+    clearError();
+
+    if (selectedId !== null) {
+      const summary = notes.find((note) => note && note.id === selectedId);
+      if (!summary) {
+        clearSelection();
+        listChanged = true;
+      } else if (
+        !selectedNote ||
+        selectedNote.updated_at !== summary.updated_at ||
+        Number(selectedNote.revision) !== Number(summary.revision)
+      ) {
+        const id = selectedId;
+        try {
+          const got = await notesCall({ action: "get", id });
+          if (!got || !got.note) throw new Error("Заметка не найдена");
+          // The user may have picked another note meanwhile; that choice stands.
+          if (selectedId === id) {
+            selectedNote = got.note;
+            detailChanged = true;
+          }
+        } catch {
+          if (selectedId === id) {
+            clearSelection();
+            listChanged = true;
+          }
+        }
+      }
+    }
+
+    if (selectedId === null && selectNewest && notes.length) {
+      // A successful selection draws the list and the detail itself.
+      if (await selectNote(notes[0].id, true)) {
+        listChanged = false;
+        detailChanged = false;
+      }
+    }
+    if (listChanged) drawNoteList();
+    if (detailChanged) drawDetail();
+    saveNotesCache();
+  } catch (err) {
+    showError(err);
+  } finally {
+    refreshInFlight = false;
+  }
+}
+
+function notesCacheKey() {
+  try {
+    return NOTES_CACHE_KEY + ":" + location.origin + ":" + (tokenSubject(storedToken()) || "anon");
+  } catch {
+    return NOTES_CACHE_KEY;
+  }
+}
+
+function saveNotesCache() {
+  try {
+    const key = notesCacheKey();
+    if (!notes.length) {
+      localStorage.removeItem(key);
+      return;
+    }
+    localStorage.setItem(key, JSON.stringify({
+      savedAt: Date.now(),
+      notes,
+      folders: folderCache,
+      tagMeta: tagMetaCache,
+      selectedId: selectedId === undefined ? null : selectedId,
+      selectedNote: selectedNote || null,
+    }));
+  } catch {
+    // without storage the page works from the server alone
+  }
+}
+
+function restoreNotesCache() {
+  let entry;
+  try {
+    const text = localStorage.getItem(notesCacheKey());
+    if (!text) return false;
+    entry = JSON.parse(text);
+  } catch {
+    return false;
+  }
+  if (!entry || typeof entry !== "object" || !Array.isArray(entry.notes) || !entry.notes.length) return false;
+  if (typeof entry.savedAt === "number" && Date.now() - entry.savedAt > NOTES_CACHE_MAX_AGE_MS) return false;
+
+  const absent = (value) => value === undefined || value === null || value === "";
+  notes = entry.notes;
+  if (entry.folders) folderCache = entry.folders;
+  const meta = entry.tagMeta;
+  if (meta && typeof meta === "object" && !Array.isArray(meta)) tagMetaCache = meta;
+  selectedId = absent(entry.selectedId) ? null : entry.selectedId;
+  selectedNote = absent(entry.selectedNote) ? null : entry.selectedNote;
+  listSignature = listSignatureOf(notes);
+
+  drawSidebarViews();
+  drawNoteList();
+  if (selectedId !== null && selectedNote) {
+    currentTab = "note";
+    drawDetail();
+  } else {
+    clearSelection();
+  }
+  return true;
+}
+
+function onSearchInput() {
+  clearTimeout(searchTimer);
+  searchTimer = setTimeout(() => {
+    refreshNotes(true).then(() => {
+      const list = $("list");
+      if (list) list.scrollTop = 0;
+    });
+  }, SEARCH_DELAY_MS);
+}
+
+async function pollForChanges() {
+  if (refreshInFlight || pollInFlight || document.visibilityState !== "visible") return;
+  pollInFlight = true;
+  try {
+    const reply = await notesCall({ action: "version" });
+    const version = reply ? reply.version : undefined;
+    if (version === lastVersion) return;
+    lastVersion = version;
+    await refreshNotes(true);
+  } catch {
+    // polls fail silently; the refresh button still works
+  } finally {
+    pollInFlight = false;
+  }
+}
+
+// Each poll is scheduled after the previous one finished, so requests never pile up on a slow
+// link; a chain whose generation has moved on ends at its next step.
+function startPolling() {
+  stopPolling();
+  const generation = pollGeneration;
+  const tick = async () => {
+    refreshTimer = null;
+    if (generation !== pollGeneration) return;
+    await pollForChanges();
+    if (generation !== pollGeneration) return;
+    refreshTimer = setTimeout(tick, POLL_INTERVAL_MS);
+  };
+  refreshTimer = setTimeout(tick, POLL_INTERVAL_MS);
+}
+
+function stopPolling() {
+  pollGeneration += 1;
+  if (refreshTimer !== null) {
+    clearTimeout(refreshTimer);
+    refreshTimer = null;
+  }
+}
+
+function onVisibilityChange() {
+  if (document.visibilityState === "visible") pollForChanges();
+}

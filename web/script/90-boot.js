@@ -1,0 +1,128 @@
+// ---- Boot splash, boot and listeners --------------------------------------------------------
+
+const BOOT_TICK_MS = 400;
+
+let bootProgress = 0;
+let bootTimer = null;
+
+function splashActive() {
+  const splash = $("bootSplash");
+  return Boolean(splash) && !splash.classList.contains("is-done");
+}
+
+// The bar never goes backwards; a lower value only replaces the status text.
+function bootStep(pct, text) {
+  if (!splashActive()) return;
+  if (typeof pct === "number" && pct > bootProgress) bootProgress = Math.min(pct, 100);
+  const bar = $("bootBar");
+  if (bar) bar.style.width = bootProgress + "%";
+  const pctLabel = $("bootPct");
+  if (pctLabel) pctLabel.textContent = Math.round(bootProgress) + "%";
+  const status = $("bootStatus");
+  if (text && status) status.textContent = text;
+}
+
+// Slows down as it climbs and stops short of 90: only the end of the boot fills the bar.
+function bootTick() {
+  if (!splashActive() || bootProgress >= 90) return;
+  let step = 0.4;
+  if (bootProgress < 40) step = 3;
+  else if (bootProgress < 70) step = 1.2;
+  bootStep(bootProgress + step);
+}
+
+function bootStart() {
+  bootStep(6, "Запуск Tavrin…");
+  if (bootTimer === null) bootTimer = setInterval(bootTick, BOOT_TICK_MS);
+}
+
+function bootDone() {
+  if (bootTimer !== null) {
+    clearInterval(bootTimer);
+    bootTimer = null;
+  }
+  bootStep(100, "Готово");
+  const splash = $("bootSplash");
+  if (!splash) return;
+  splash.classList.add("is-done");
+  setTimeout(() => {
+    if (splash.isConnected) splash.remove();
+  }, 320);
+}
+
+function storedLeftMode() {
+  const mode = storageGet("notes_left_mode");
+  return mode === "folders" || mode === "tags" ? mode : "notes";
+}
+
+// One guarded step: a value that does not parse ends it, so a set not yet read stays empty.
+function restoreTreeState() {
+  try {
+    const folders = JSON.parse(localStorage.getItem("notes_folder_collapsed") || "[]");
+    if (Array.isArray(folders)) collapsedFolders = new Set(folders.map(String));
+    const tags = JSON.parse(localStorage.getItem("notes_tag_expanded") || "[]");
+    if (Array.isArray(tags)) expandedTags = new Set(tags.map(String));
+  } catch {
+    // the trees start fully expanded and collapsed as by default
+  }
+}
+
+function boot() {
+  bootStart();
+  storageSet("cw_browser_id", OWNER);
+  // View settings and the panel layout are applied here, before the listeners.
+  bind();
+  restoreTreeState();
+  // The sidebar enters its stored mode (storedLeftMode) here.
+  hydrateWidgetAuth();
+  bootStep(30, "Подготавливаю интерфейс…");
+
+  if (!hasSignedIdentity()) {
+    showLoginGate();
+    bootDone();
+    return;
+  }
+  if (restoreNotesCache()) {
+    bootStep(80, "Показываю сохранённые заметки…");
+    bootDone();
+    // The chat panel is scheduled here, 400 ms after the splash is gone.
+    refreshNotes(false);
+    startPolling();
+    return;
+  }
+  bootStep(45, "Загружаю заметки…");
+  refreshNotes(true).then(() => {
+    bootStep(95, "Почти готово…");
+    bootDone();
+    // The chat panel is scheduled here.
+  });
+  startPolling();
+}
+
+function listen(id, type, handler) {
+  const target = $(id);
+  if (target) target.addEventListener(type, handler);
+}
+
+// The order of attachment matters where several listeners share a target (the document's keys).
+function bind() {
+  // Editor, sidebar modes, folder creation, view dialog and server field come first.
+  listen("signOutBtn", "click", signOut);
+  listen("loginServerLink", "click", onLoginServerLink);
+  listen("loginPasswordForm", "submit", onPasswordSubmit);
+  // View density and display switches.
+  listen("refresh", "click", () => refreshNotes(true));
+  listen("search", "input", onSearchInput);
+  // Chat search chip, editor, the first document key listener, lightbox, panel focus, sidebar
+  // keys and chat chips.
+  document.addEventListener("visibilitychange", onVisibilityChange);
+  // Context menus come last.
+}
+
+// ---- Start ----------------------------------------------------------------------------------
+// The sign-in message listener is in place before the boot; the script runs at the end of the
+// body, usually while the document is still loading.
+window.addEventListener("message", onLoginMessage);
+if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", boot);
+else boot();
+// The service worker is registered here, outside the desktop shell.
