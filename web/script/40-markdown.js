@@ -1,4 +1,4 @@
-// ---- Markdown renderer and checklists ----
+// ---- Markdown renderer and checklists -----------------------------------------------------------
 // A small line-based dialect. All note text is escaped before any rule adds markup, so the
 // only elements in the output are the renderer's own. While rendering, fenced blocks stand in
 // the text as U+0000 "CODE" n U+0000, inline code spans as U+0001 "IC" n U+0001 and the opening
@@ -275,16 +275,17 @@ function renderMarkdownTraced(md) {
     }
     sourceLine += 1;
     if (cut.blocks.length && line.indexOf("\u0000") >= 0) {
-      line.replace(/\u0000CODE(\d+)\u0000/g, (m, n) => {
-        sourceLine += cut.blocks[n].lineFeeds;
-        return m;
-      });
+      for (const marker of line.matchAll(/\u0000CODE(\d+)\u0000/g)) {
+        sourceLine += cut.blocks[marker[1]].lineFeeds;
+      }
     }
   }
   closeAll();
 
   let html = out.join("\n");
-  if (cut.blocks.length) html = html.replace(/\u0000CODE(\d+)\u0000/g, (m, n) => cut.blocks[n].html);
+  if (cut.blocks.length) {
+    html = html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html);
+  }
   return { html, taskLines };
 }
 
