@@ -35,16 +35,13 @@ export function loadMarkdown(helpers = {}) {
 }
 
 // A page holding the section and its styles, exposing renderMarkdown as window.renderMarkdown
-// and a container of class markdown with the id "out". Extra scripts (e.g. markdown-it's browser
-// build) go in front.
-export function markdownTestPage(extraScripts = []) {
-  const scripts = extraScripts.map((source) => `<script>${source}</script>`).join("\n");
+// and a container of class markdown with the id "out".
+export function markdownTestPage() {
   return `<!DOCTYPE html>
 <html lang="ru"><head><meta charset="UTF-8"><title>markdown</title>
 <style>:root { --ink: #1b1d29; --muted: #6b7280; --line: #e6e8f0; --accent: #6d5efc; --accent-strong: #5546e8; }
 ${markdownStyles}</style></head>
 <body><div id="out" class="markdown"></div>
-${scripts}
 <script>
 (function () {
 "use strict";

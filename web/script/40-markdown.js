@@ -1,17 +1,30 @@
-// ---- Markdown renderer and checklists ----
+// ---- Markdown renderer and checklists -----------------------------------------------------------
 // A small line-based dialect. All note text is escaped before any rule adds markup, so the
 // only elements in the output are the renderer's own. While rendering, fenced blocks stand in
 // the text as U+0000 "CODE" n U+0000, inline code spans as U+0001 "IC" n U+0001 and the opening
 // tags of links as U+0002 "A" n U+0002; note text never holds these characters (they are turned
 // into U+FFFD first), so a note cannot forge a marker.
 
+// One pass instead of five chained replaces: a body of many special characters would otherwise
+// be copied five times.
 function escapeHtml(s) {
-  return String(s)
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;")
-    .replace(/'/g, "&#39;");
+  const text = String(s);
+  let out = "";
+  let copied = 0;
+  for (let i = 0; i < text.length; i++) {
+    let entity;
+    switch (text.charCodeAt(i)) {
+      case 38: entity = "&amp;"; break;
+      case 60: entity = "&lt;"; break;
+      case 62: entity = "&gt;"; break;
+      case 34: entity = "&quot;"; break;
+      case 39: entity = "&#39;"; break;
+      default: continue;
+    }
+    out += text.slice(copied, i) + entity;
+    copied = i + 1;
+  }
+  return copied === 0 ? text : out + text.slice(copied);
 }
 
 function isoToday() {
@@ -30,11 +43,19 @@ function fmtDueDate(iso) {
     // rolls out-of-range months and days over.
     const date = new Date(2000, 0, 1);
     date.setFullYear(Number(parts[1]), Number(parts[2]) - 1, Number(parts[3]));
-    const format = { day: "2-digit", month: "short", year: "numeric" };
-    return new Intl.DateTimeFormat("ru-RU", format).format(date);
+    return dueDateFormat().format(date);
   } catch (err) {
     return text;
   }
+}
+
+// Building the formatter costs far more than formatting, and a body may hold many badges.
+function dueDateFormat() {
+  if (!dueDateFormat.cached) {
+    const options = { day: "2-digit", month: "short", year: "numeric" };
+    dueDateFormat.cached = new Intl.DateTimeFormat("ru-RU", options);
+  }
+  return dueDateFormat.cached;
 }
 
 function isDueOverdue(iso) {
@@ -162,7 +183,7 @@ function checklistItemHtml(item) {
   );
 }
 
-function listHtml(list) {
+function markdownListHtml(list) {
   if (list.kind === "task") {
     return '<ul class="task-list">' + list.items.map(checklistItemHtml).join("") + "</ul>";
   }
@@ -191,7 +212,7 @@ function renderMarkdownTraced(md) {
     paragraph = null;
   }
   function closeList() {
-    if (list) out.push(listHtml(list));
+    if (list) out.push(markdownListHtml(list));
     list = null;
   }
   function closeQuote() {
@@ -254,16 +275,17 @@ function renderMarkdownTraced(md) {
     }
     sourceLine += 1;
     if (cut.blocks.length && line.indexOf("\u0000") >= 0) {
-      line.replace(/\u0000CODE(\d+)\u0000/g, (m, n) => {
-        sourceLine += cut.blocks[n].lineFeeds;
-        return m;
-      });
+      for (const marker of line.matchAll(/\u0000CODE(\d+)\u0000/g)) {
+        sourceLine += cut.blocks[marker[1]].lineFeeds;
+      }
     }
   }
   closeAll();
 
   let html = out.join("\n");
-  if (cut.blocks.length) html = html.replace(/\u0000CODE(\d+)\u0000/g, (m, n) => cut.blocks[n].html);
+  if (cut.blocks.length) {
+    html = html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html);
+  }
   return { html, taskLines };
 }
 
