@@ -83,6 +83,16 @@ std::unique_ptr<platform::EventLoopProxy> QtEventLoop::create_proxy() {
 int QtEventLoop::run(platform::LoopHandler handler) {
   handler_ = std::move(handler);
   quit_on_termination_signals(this);
+  // Events that arrived while start-up was still building (the engine may run the event queue
+  // then) wait for the loop, as they would in the system's queue.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        std::vector<platform::LoopEvent> early;
+        early.swap(early_events_);
+        for (const platform::LoopEvent& event : early) dispatch(event);
+      },
+      Qt::QueuedConnection);
   const int code = QCoreApplication::exec();
   end();
   // Release what the handler owns (the view, the window) while the application still exists.

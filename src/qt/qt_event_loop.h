@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/event_loop.h"
 
@@ -35,6 +36,7 @@ class QtEventLoop : public QObject, public platform::EventLoop {
 
   std::shared_ptr<Channel> channel_;
   platform::LoopHandler handler_;
+  std::vector<platform::LoopEvent> early_events_;
 };
 
 }  // namespace shell::qt

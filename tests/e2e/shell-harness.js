@@ -219,4 +219,63 @@ export async function readAndDismissMessageBox(windowId) {
   return text;
 }
 
+// A notification area on the display (trayer), so that the shell builds its tray icon.
+export async function startTrayHost() {
+  const child = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '240', '--height', '32'], {
+    stdio: 'ignore',
+  });
+  await waitFor(async () => (await execFileAsync('xdotool', ['search', '--onlyvisible', '--class', 'trayer'])).stdout.trim(), {
+    what: 'the notification area',
+  });
+  return {
+    async stop() {
+      child.kill('SIGTERM');
+      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on('exit', resolve)));
+    },
+  };
+}
+
+async function windowGeometry(id) {
+  const { stdout } = await execFileAsync('xdotool', ['getwindowgeometry', '--shell', id]);
+  return Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+}
+
+// The shell's icon in the notification area (its small window).
+export async function findTrayIcon() {
+  return waitFor(
+    async () => {
+      const { stdout } = await execFileAsync('xdotool', ['search', '--class', 'velmora-desktop']).catch(() => ({ stdout: '' }));
+      for (const id of stdout.split('\n').filter(Boolean)) {
+        const { WIDTH, HEIGHT } = await windowGeometry(id).catch(() => ({}));
+        if (Number(WIDTH) > 0 && Number(WIDTH) <= 64 && Number(HEIGHT) <= 64) return id;
+      }
+      return null;
+    },
+    { what: 'the tray icon' },
+  );
+}
+
+// Clicks the tray icon: 1 is the left button, 3 the right one.
+export async function clickTrayIcon(button) {
+  const icon = await findTrayIcon();
+  await execFileAsync('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', String(button)]);
+}
+
+// Opens the tray menu and picks an item by keyboard ("Down" n times, or "Up" for the last item).
+export async function chooseTrayMenuItem(keys) {
+  await clickTrayIcon(3);
+  await sleep(400);
+  await execFileAsync('xdotool', ['key', '--delay', '80', ...keys, 'Return']);
+}
+
+export async function pressKey(key) {
+  await execFileAsync('xdotool', ['key', key]);
+}
+
+// Asks the main window to close, as the window manager's close button does.
+export async function requestWindowClose(title) {
+  const [id] = await waitFor(() => findWindows(title).then((w) => w.length && w), { what: `window ${title}` });
+  await execFileAsync(path.join(BUILD_DIR, 'send_close_request'), [id]);
+}
+
 export { ROOT, mkdirSync, writeFileSync, readFileSync, existsSync };

@@ -282,6 +282,15 @@ class FakePlatform : public platform::Platform {
       return it->second;
     };
   }
+  // The records hold handlers that hold proxies that hold the records: break those cycles.
+  ~FakePlatform() override {
+    loop->handler = nullptr;
+    loop->queue.clear();
+    web_view->spec.reset();
+    web_view->document_handler = nullptr;
+    tray->on_menu = nullptr;
+    tray->on_tray = nullptr;
+  }
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
