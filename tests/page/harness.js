@@ -121,7 +121,7 @@ export async function startPageServer({ probe = true, ...options } = {}) {
 //   signedAs    a subject: stores a signed token for it under cw_user_token
 //   origin      the origin to load from (default the server's; "http://localhost:PORT" differs)
 //   query       the page address's query string, e.g. "?user=bob"
-//   clock       true or {time}: Playwright's fake clock, installed before the page loads
+//   clock       true or {time}: Playwright's fake clock, installed and paused before the page loads
 //   wait        false: return before the boot has finished
 export async function openPage(browser, server, options = {}) {
   const { storage = {}, signedAs, origin = server.url, query = '', clock, wait = true } = options;
@@ -135,7 +135,12 @@ export async function openPage(browser, server, options = {}) {
       for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
     }, items);
   }
-  if (clock) await page.clock.install(typeof clock === 'object' ? clock : {});
+  if (clock) {
+    // Frozen until the test runs it on with runFor or fastForward.
+    const time = (typeof clock === 'object' && clock.time) || Date.parse('2025-06-02T09:00:00Z');
+    await page.clock.install({ time });
+    await page.clock.pauseAt(time);
+  }
   await page.goto(`${origin}${APP_PATH}/${query}`);
   if (wait) await waitForBoot(page);
   return { context, page, token: items.cw_user_token };

@@ -5,7 +5,8 @@
 //   const server = await startNotesServer({ appPage, accounts, providers });
 //   server.url                       "http://127.0.0.1:PORT"
 //   server.requests                  [{method, path, url, headers, body}] (body parsed when JSON)
-//   server.route(method, path, fn)   extra handler fn(req, res, body); method '*' for any
+//   server.route(method, path, fn)   extra handler fn(req, res, body); method '*' for any;
+//                                    returns a function that removes it
 //   server.fail({...})               scripted failure (see `fail` below); server.reset() clears them
 //   server.issueToken(subject)       a signed token ("anon:..." subjects are anonymous)
 //   server.seedNotes(subject, list)  notes for an identity, returns the full notes
@@ -128,7 +129,7 @@ export async function startNotesServer(options = {}) {
     rule.times -= 1;
     rule.hits += 1;
     if (rule.delayMs) await later(rule.delayMs);
-    if (rule.hang) return true;
+    if (rule.hang) await new Promise((resolve) => rule.waiting.push(resolve));
     if (rule.malformed) {
       sendText(res, rule.status ?? 200, typeof rule.body === 'string' ? rule.body : '<html>not json</html>', 'text/html');
       return true;
@@ -265,8 +266,14 @@ export async function startNotesServer(options = {}) {
     requests,
     store,
 
+    // Returns a function that removes the route again.
     route(method, path, handler) {
-      routes.unshift({ method, path, handler });
+      const entry = { method, path, handler };
+      routes.unshift(entry);
+      return () => {
+        const index = routes.indexOf(entry);
+        if (index >= 0) routes.splice(index, 1);
+      };
     },
 
     // Scripts a failure for the requests that match `path` (default the notes API), `method` and,
@@ -276,15 +283,29 @@ export async function startNotesServer(options = {}) {
     //   body          answer with this body (status 200 unless given)
     //   malformed     answer with text that is not JSON (`body` when a string), status 200 unless given
     //   delayMs       wait this long first; alone, the request is then answered as usual
-    //   hang          never answer
+    //   hang          wait until the returned rule's release() is called; alone, the request is
+    //                 then answered as usual
     fail(rule) {
-      const entry = { path: NOTES_API_PATH, times: Infinity, hits: 0, ...rule };
+      const entry = {
+        path: NOTES_API_PATH,
+        times: Infinity,
+        hits: 0,
+        waiting: [],
+        ...rule,
+        release() {
+          entry.hang = false;
+          entry.waiting.splice(0).forEach((resolve) => resolve());
+        },
+      };
       failures.push(entry);
       return entry;
     },
 
+    // Drops every scripted failure; requests held by `hang` are answered as usual.
     reset() {
+      const dropped = failures;
       failures = [];
+      dropped.forEach((rule) => rule.release());
     },
 
     setAppPage(page) {
