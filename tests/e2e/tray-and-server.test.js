@@ -127,8 +127,11 @@ test('the bridge switches from the server own page only; the choice survives a r
     await waitFor(() => shell.evaluate('window.frameTried === "tried"').catch(() => false), {
       what: 'the foreign frame to call the bridge',
     });
+    // Values that are not text never reach the shell.
+    await shell.evaluate(`ipc.postMessage({ action: 'set-server', url: ${JSON.stringify(serverB.url)} });
+      ipc.postMessage(42); ipc.postMessage(null);`);
     await sleep(500);
-    assert.ok(!shell.logLines().some((line) => line.startsWith('server changed')), 'a foreign frame changes nothing');
+    assert.ok(!shell.logLines().some((line) => /^(server changed|ignored)/.test(line)), 'nothing changed');
 
     await shell.evaluate(`TavrinDesktop.setServer(${JSON.stringify(serverB.url)})`);
     await shell.waitForLog(`navigate ${addressOf(serverB)}`);

@@ -133,6 +133,19 @@ test('the token is seeded once into the start-up origin; every document gets the
       token: null,
       seeded: null,
     });
+    // The channel cannot be replaced, removed or changed by the page.
+    const channel = await shell.evaluate(`(() => {
+      const original = window.ipc;
+      try { window.ipc = 1; } catch (e) {}
+      try { delete window.ipc; } catch (e) {}
+      let redefined = true;
+      try { Object.defineProperty(window, 'ipc', { value: 2 }); } catch (e) { redefined = false; }
+      try { window.ipc.postMessage = null; } catch (e) {}
+      return { same: window.ipc === original, redefined, frozen: Object.isFrozen(window.ipc),
+               post: typeof window.ipc.postMessage };
+    })()`);
+    assert.deepEqual(channel, { same: true, redefined: false, frozen: true, post: 'function' });
+
     // The page signs out; the seed is not put back at the next start.
     await shell.evaluate(`localStorage.removeItem('cw_user_token')`);
   } finally {
