@@ -5,7 +5,11 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep } from './shell-harness.js';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, findWindows } from './shell-harness.js';
+
+const run = promisify(execFile);
 
 const skip = shellUnavailable() ?? false;
 let server; // the notes server the shell points at (127.0.0.1)
@@ -233,6 +237,23 @@ test('permissions: clipboard reading is allowed, everything else refused without
       returnByValue: true,
     });
     assert.equal(result.value, 'from the page');
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('Ctrl with the wheel or with plus and minus does not zoom the view', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const width = () => shell.evaluate('document.documentElement.clientWidth');
+    const before = await width();
+    const [window] = await findWindows('Tavrin — заметки');
+    await run('xdotool', ['mousemove', '--window', window, '400', '400']);
+    await run('xdotool', ['keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '5', 'keyup', 'ctrl']);
+    await run('xdotool', ['key', 'ctrl+plus', 'ctrl+equal', 'ctrl+minus']);
+    await sleep(500);
+    assert.equal(await width(), before);
   } finally {
     await shell.stop();
   }
