@@ -10,6 +10,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void on_app_event(LoopState& state, const AppEvent& event, platform::ControlFlow& flow) {
   std::visit(Overloaded{
