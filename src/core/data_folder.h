@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace shell {
 
 // The data folder of this run (environment, portable marker, per-user bases, executable folder).
 std::string resolve_data_folder(const Manifest& manifest, const Environment& env);
+
+// The folder of the running executable, or nothing when its path is unknown or has no parent.
+std::optional<std::string> executable_folder(const Environment& env);
 
 // ASCII letters and digits kept, everything else "-", dashes trimmed at both ends, "app" if empty.
 std::string data_folder_slug(std::string_view text);

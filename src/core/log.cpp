@@ -46,17 +46,22 @@ void append_log_line(const std::string& logs_dir, std::string_view text) {
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   unsigned long long millis =
       elapsed.count() > 0 ? static_cast<unsigned long long>(elapsed.count()) : 0;
-  std::string digits = std::to_string(millis);
-  std::string prefix = "[";
-  if (digits.size() < 6)
-    prefix.append(6 - digits.size(), ' ');
-  prefix += digits;
-  prefix += " ms] ";
+  const std::string prefix = log_line_prefix(millis);
 
   // Appended in pieces, without a buffer kept across calls; a failed write drops the rest.
   if (write_all(fd, prefix) && write_all(fd, text))
     write_all(fd, "\n");
   ::close(fd);
+}
+
+std::string log_line_prefix(std::uint64_t elapsed_ms) {
+  std::string digits = std::to_string(elapsed_ms);
+  std::string prefix = "[";
+  if (digits.size() < 6)
+    prefix.append(6 - digits.size(), ' ');
+  prefix += digits;
+  prefix += " ms] ";
+  return prefix;
 }
 
 std::string os_error_text(int error_code) {

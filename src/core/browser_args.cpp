@@ -1,0 +1,63 @@
+#include "core/browser_args.h"
+
+#include <optional>
+#include <string_view>
+
+#include "core/log.h"
+
+namespace shell {
+namespace {
+
+constexpr std::string_view kSandboxedArgs =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    "--autoplay-policy=no-user-gesture-required";
+constexpr std::string_view kUnsandboxedArgs =
+    "--no-sandbox --disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+
+// The variable's value when it is set and valid UTF-8; anything else counts as unset.
+std::optional<std::string> utf8_variable(const Environment& env, const std::string& name) {
+  if (!env.get)
+    return std::nullopt;
+  std::optional<std::string> value = env.get(name);
+  if (!value || !is_valid_utf8(*value))
+    return std::nullopt;
+  return value;
+}
+
+// "1", or "true" in any letter case; no trimming.
+bool is_sandbox_requested(const std::string& value) {
+  if (value == "1")
+    return true;
+  if (value.size() != 4)
+    return false;
+  static constexpr std::string_view kTrue = "true";
+  for (size_t i = 0; i < 4; ++i) {
+    char c = value[i];
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+    if (c != kTrue[i])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string choose_browser_args(const std::string& logs_dir, const Environment& env) {
+  if (std::optional<std::string> args = utf8_variable(env, "APP_DESKTOP_WEBVIEW_ARGS")) {
+    std::string trimmed = trim_unicode_whitespace(*args);
+    if (!trimmed.empty()) {
+      append_log_line(logs_dir, "webview args (env): " + trimmed);
+      return trimmed;
+    }
+  }
+  std::optional<std::string> sandbox = utf8_variable(env, "APP_DESKTOP_WEBVIEW_SANDBOX");
+  if (sandbox && is_sandbox_requested(*sandbox)) {
+    append_log_line(logs_dir, "webview: sandbox ON");
+    return std::string(kSandboxedArgs);
+  }
+  append_log_line(logs_dir, "webview: sandbox OFF for fast start");
+  return std::string(kUnsandboxedArgs);
+}
+
+}  // namespace shell

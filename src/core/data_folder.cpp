@@ -1,0 +1,149 @@
+#include "core/data_folder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/log.h"
+
+namespace shell {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool is_folder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Length of the character that starts at `pos`: a well-formed multi-byte sequence counts as one
+// character, any other byte as one character of its own.
+size_t character_length(std::string_view text, size_t pos) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(pos);
+  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+  if (lead >= 0xF5 || pos + length > text.size())
+    return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80)
+      return 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string resolve_data_folder(const Manifest& manifest, const Environment& env) {
+  auto variable = [&](const char* name) {
+    return env.get ? env.get(name) : std::optional<std::string>();
+  };
+
+  if (std::optional<std::string> chosen = variable("APP_DESKTOP_DATA_DIR"))
+    return *chosen;
+
+  const std::string executable_dir = executable_folder(env).value_or(".");
+  if (exists(join_path(executable_dir, "portable.flag")))
+    return executable_dir;
+
+  std::string folder_name;
+  std::string trimmed_data_dir =
+      manifest.data_dir ? trim_unicode_whitespace(*manifest.data_dir) : std::string();
+  if (!trimmed_data_dir.empty())
+    folder_name = trimmed_data_dir;
+  else
+    folder_name = data_folder_slug(manifest.name);
+
+  if (std::optional<std::string> base = variable("LOCALAPPDATA"))
+    return join_path(*base, folder_name);
+  if (std::optional<std::string> base = variable("XDG_DATA_HOME"))
+    return join_path(*base, data_folder_slug(folder_name));
+  if (std::optional<std::string> home = variable("HOME"))
+    return join_path(join_path(*home, ".local/share"), data_folder_slug(folder_name));
+  return executable_dir;
+}
+
+std::optional<std::string> executable_folder(const Environment& env) {
+  if (!env.executable_path)
+    return std::nullopt;
+  std::string_view path = *env.executable_path;
+  while (!path.empty() && path.back() == '/')
+    path.remove_suffix(1);
+  if (path.empty())
+    return std::nullopt;  // empty, or the root folder
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos)
+    return ".";  // a bare name lies in the working directory
+  std::string_view parent = path.substr(0, slash);
+  while (!parent.empty() && parent.back() == '/')
+    parent.remove_suffix(1);
+  if (parent.empty())
+    return "/";
+  return std::string(parent);
+}
+
+char32_t slug_map_char(char32_t c) {
+  bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  return keep ? c : U'-';
+}
+
+std::string data_folder_slug(std::string_view text) {
+  std::string slug;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t length = character_length(text, pos);
+    char32_t c = length == 1 ? static_cast<unsigned char>(text[pos]) : U'\uFFFD';
+    slug.push_back(static_cast<char>(slug_map_char(c)));
+    pos += length;
+  }
+  size_t first = slug.find_first_not_of('-');
+  if (first == std::string::npos)
+    return "app";
+  size_t last = slug.find_last_not_of('-');
+  return slug.substr(first, last - first + 1);
+}
+
+std::string join_path(std::string_view base, std::string_view component) {
+  if (base.empty() || (!component.empty() && component.front() == '/'))
+    return std::string(component);
+  std::string joined(base);
+  if (joined.back() != '/')
+    joined.push_back('/');
+  joined.append(component);
+  return joined;
+}
+
+Status create_logs_folder(const std::string& logs_dir) {
+  // Each prefix that ends before a separator, then the whole path: parents first.
+  for (size_t end = 0; end <= logs_dir.size(); ++end) {
+    bool at_component_end = end == logs_dir.size()
+                                ? end > 0 && logs_dir[end - 1] != '/'
+                                : logs_dir[end] == '/' && end > 0 && logs_dir[end - 1] != '/';
+    if (!at_component_end)
+      continue;
+    const std::string folder = logs_dir.substr(0, end);
+    if (::mkdir(folder.c_str(), 0777) == 0)
+      continue;
+    int error = errno;
+    if (is_folder(folder))
+      continue;
+    // A file where a parent folder is needed: the folders below it cannot exist, which the
+    // system reports as "not a directory" for the path as a whole.
+    if (error == EEXIST && end < logs_dir.size())
+      error = ENOTDIR;
+    return Status::fail(os_error_text(error));
+  }
+  return Status::ok();
+}
+
+std::uint16_t instance_port(std::string_view key) {
+  std::uint32_t hash = 0x811C9DC5u;
+  for (char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x01000193u;
+  }
+  return static_cast<std::uint16_t>(47800 + hash % 200);
+}
+
+}  // namespace shell

@@ -1,0 +1,44 @@
+#include "core/link_policy.h"
+
+#include "core/log.h"
+#include "core/server_address.h"
+
+namespace shell {
+namespace {
+
+// Keeps in-app URLs in the window and hands foreign ones to the default browser (a failed launch
+// is dropped). The origin is copied first, so no lock is held while the browser starts.
+bool keep_in_window(const LinkPolicyState& state, const std::string& url) {
+  const std::string origin = state.current_origin ? state.current_origin->get() : std::string();
+  static const std::vector<std::string> kNoHosts;
+  const std::vector<std::string>& auth_hosts =
+      state.auth_host_list ? *state.auth_host_list : kNoHosts;
+  if (is_in_app_url(url, origin, auth_hosts))
+    return true;
+  if (state.open_in_browser)
+    state.open_in_browser(url);
+  return false;
+}
+
+}  // namespace
+
+platform::PermissionDecision on_permission_request(platform::PermissionKind kind) {
+  return kind == platform::PermissionKind::ClipboardRead ? platform::PermissionDecision::Allow
+                                                         : platform::PermissionDecision::Deny;
+}
+
+void on_page_load(const std::string& logs_dir, platform::PageLoadPhase phase,
+                  const std::string& url) {
+  const char* phase_text = phase == platform::PageLoadPhase::Started ? "started" : "finished";
+  append_log_line(logs_dir, std::string("page load ") + phase_text + " " + url);
+}
+
+bool on_navigation(const LinkPolicyState& state, const std::string& url) {
+  return keep_in_window(state, url);
+}
+
+bool on_new_window(const LinkPolicyState& state, const std::string& url) {
+  return keep_in_window(state, url);
+}
+
+}  // namespace shell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/shared_string.h"
+#include "platform/browser_launcher.h"
+#include "platform/web_view.h"
+
+namespace shell {
+
+using SharedHostList = std::shared_ptr<const std::vector<std::string>>;
+
+// What the navigation and new-window handlers each hold.
+struct LinkPolicyState {
+  SharedStringRef current_origin;
+  SharedHostList auth_host_list;
+  platform::BrowserLauncher open_in_browser;
+};
+
+// Clipboard reading is allowed; every other permission is refused, without a prompt.
+platform::PermissionDecision on_permission_request(platform::PermissionKind kind);
+
+// Logs "page load started {url}" or "page load finished {url}".
+void on_page_load(const std::string& logs_dir, platform::PageLoadPhase phase,
+                  const std::string& url);
+
+// True lets an in-app navigation go on; a foreign URL goes to the default browser and is
+// cancelled.
+bool on_navigation(const LinkPolicyState& state, const std::string& url);
+
+// True lets the engine open an in-app pop-up; a foreign URL goes to the default browser and no
+// window opens.
+bool on_new_window(const LinkPolicyState& state, const std::string& url);
+
+}  // namespace shell

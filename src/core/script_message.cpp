@@ -1,0 +1,116 @@
+#include "core/script_message.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+
+#include "core/log.h"
+#include "core/result.h"
+#include "core/server_address.h"
+
+namespace shell {
+namespace {
+
+bool is_accepted_sender(const ScriptMessageState& state,
+                        const platform::ScriptMessageSender& sender) {
+  if (sender.is_shown_string_document)
+    return true;
+  return state.current_origin && url_origin(sender.url) == state.current_origin->get();
+}
+
+// The `url` of a well-formed set-server message: one JSON object, only white space around it,
+// whose `action` is the string "set-server" and whose `url` is a string. Other members are
+// ignored.
+std::optional<std::string> set_server_url(const std::string& text) {
+  // The JSON reader would skip a byte-order mark, which is not white space.
+  if (text.starts_with("\xEF\xBB\xBF"))
+    return std::nullopt;
+  nlohmann::json message;
+  try {
+    message = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  if (!message.is_object())
+    return std::nullopt;
+  auto action = message.find("action");
+  if (action == message.end() || !action->is_string() ||
+      action->get_ref<const std::string&>() != "set-server") {
+    return std::nullopt;
+  }
+  auto url = message.find("url");
+  if (url == message.end() || !url->is_string())
+    return std::nullopt;
+  return url->get<std::string>();
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Replaces the file with exactly `bytes`. The bytes go to a new file beside it first, which then
+// takes the old one's place in one rename: a write that fails half-way leaves the previous
+// content as it was.
+Status replace_file(const std::string& path, std::string_view bytes) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0)
+    return Status::fail(os_error_text(errno));
+  int error = 0;
+  if (!write_all(fd, bytes) || ::fsync(fd) != 0)
+    error = errno;
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+    error = errno;
+  if (error == 0)
+    return Status::ok();
+  ::unlink(temporary.c_str());
+  return Status::fail(os_error_text(error));
+}
+
+}  // namespace
+
+void on_script_message(ScriptMessageState& state, const platform::ScriptMessageSender& sender,
+                       const std::string& text) {
+  if (!is_accepted_sender(state, sender))
+    return;
+  std::optional<std::string> url = set_server_url(text);
+  if (!url)
+    return;
+
+  std::optional<std::string> address = normalize_server_url(*url, state.app_path);
+  if (!address) {
+    append_log_line(state.logs_dir, "ignored invalid server url: " + *url);
+    return;
+  }
+  append_log_line(state.logs_dir, "server changed: " + *address);
+
+  if (Status persisted = replace_file(state.server_url_path, *address); !persisted)
+    append_log_line(state.logs_dir, "cannot persist server url: " + persisted.error());
+
+  // The origin goes first: the navigation that Navigate starts must already count as in-app.
+  if (state.current_origin)
+    state.current_origin->set(url_origin(*address));
+  if (state.current_server)
+    state.current_server->set(*address);
+  if (state.proxy)
+    state.proxy->send(NavigateEvent{*address});
+}
+
+}  // namespace shell

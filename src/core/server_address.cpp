@@ -1,0 +1,97 @@
+#include "core/server_address.h"
+
+#include "core/environment.h"
+#include "core/url/url.h"
+
+namespace shell {
+
+namespace {
+
+std::string_view without_trailing_slashes(std::string_view text) {
+  while (!text.empty() && text.back() == '/')
+    text.remove_suffix(1);
+  return text;
+}
+
+// scheme://host[:port] of a parsed URL; the parser has already dropped a default port.
+std::string scheme_host_port(const url::Url& url) {
+  std::string out = url.scheme + "://" + url.host.value_or("");
+  if (url.port) {
+    out.push_back(':');
+    out += std::to_string(*url.port);
+  }
+  return out;
+}
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool starts_with_origin_then(std::string_view url, std::string_view origin, char separator) {
+  return url.size() > origin.size() && url.starts_with(origin) && url[origin.size()] == separator;
+}
+
+}  // namespace
+
+std::optional<std::string> normalize_server_url(std::string_view input, std::string_view app_path) {
+  std::string text = trim_unicode_whitespace(input);
+  if (text.empty())
+    return std::nullopt;
+  if (text.find("://") == std::string::npos)
+    text.insert(0, "https://");
+  std::optional<url::Url> parsed = url::parse(text);
+  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || !parsed->host)
+    return std::nullopt;
+
+  std::string result = scheme_host_port(*parsed);
+  std::string_view path = without_trailing_slashes(parsed->path);
+  if (path.empty()) {
+    path = without_trailing_slashes(app_path);
+    // The application path takes the place of the URL's own path, which always begins with "/";
+    // without one it would run into the host or port.
+    if (!path.empty() && path.front() != '/')
+      result.push_back('/');
+  }
+  result += path.empty() ? std::string_view("/") : path;
+  if (result.back() != '/')
+    result.push_back('/');
+  return result;
+}
+
+std::string url_origin(std::string_view url) {
+  std::optional<url::Url> parsed = url::parse(url);
+  if (!parsed)
+    return {};
+  return scheme_host_port(*parsed);
+}
+
+bool is_in_app_url(std::string_view url, std::string_view origin,
+                   const std::vector<std::string>& auth_hosts) {
+  if (url.starts_with("about:") || url.starts_with("data:") || url.starts_with("blob:"))
+    return true;
+  if (url == origin || starts_with_origin_then(url, origin, '/') ||
+      starts_with_origin_then(url, origin, '?') || starts_with_origin_then(url, origin, '#')) {
+    return true;
+  }
+  std::optional<url::Url> parsed = url::parse(url);
+  if (!parsed)
+    return false;
+  if (parsed->scheme == "https" && parsed->host)
+    return is_auth_host(auth_hosts, *parsed->host);
+  return false;
+}
+
+bool is_auth_host(const std::vector<std::string>& auth_hosts, std::string_view host) {
+  for (const std::string& entry : auth_hosts) {
+    if (entry.size() != host.size())
+      continue;
+    bool equal = true;
+    for (size_t i = 0; i < host.size() && equal; ++i)
+      equal = ascii_lower(entry[i]) == ascii_lower(host[i]);
+    if (equal)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace shell

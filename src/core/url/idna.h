@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shell::url {
+
+// The URL Standard's "domain to ASCII" (not strict): UTS 46 ToASCII with non-transitional
+// processing, CheckBidi and CheckJoiners on, CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength
+// off; then a refusal of the empty result and of forbidden domain code points. `domain` is
+// well-formed UTF-8. Nothing when the domain is refused.
+//
+// Non-ASCII domains and "xn--" labels go through libidn2, whose IDNA2008 base is stricter than
+// UTS 46 in places; docs/url-conformance.md lists where.
+std::optional<std::string> domain_to_ascii(std::string_view domain);
+
+// True for the bytes of the URL Standard's forbidden domain code points.
+bool is_forbidden_domain_code_point(unsigned char c);
+
+}  // namespace shell::url

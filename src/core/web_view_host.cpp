@@ -1,0 +1,56 @@
+#include "core/web_view_host.h"
+
+#include "core/browser_args.h"
+#include "core/data_folder.h"
+#include "core/init_scripts.h"
+#include "core/script_message.h"
+
+namespace shell {
+
+Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& platform,
+                                                          platform::Window& window,
+                                                          WebViewHostConfig config) {
+  platform::WebViewSpec spec;
+
+  // A profile folder that cannot be created is used all the same; the engine reports later.
+  spec.profile_folder = join_path(config.data_folder, "webview");
+  (void)create_logs_folder(spec.profile_folder);
+
+  const std::optional<std::string> token = read_identity_token(config.data_folder, config.logs_dir);
+
+  spec.start_url = "about:blank";
+  std::copy(std::begin(kWebViewBackground), std::end(kWebViewBackground), spec.background_rgba);
+
+  std::string bridge_name = sanitize_bridge_name(config.manifest->bridge);
+  if (bridge_name.empty())
+    bridge_name = "VelmoraAppDesktop";
+  spec.scripts.push_back(build_init_script(token, config.startup_origin, bridge_name));
+
+  spec.handlers.permission = on_permission_request;
+  spec.handlers.page_load = [logs_dir = config.logs_dir](platform::PageLoadPhase phase,
+                                                         const std::string& url) {
+    on_page_load(logs_dir, phase, url);
+  };
+  const platform::BrowserLauncher launcher = platform.browser_launcher();
+  spec.handlers.navigation = [state = LinkPolicyState{config.current_origin, config.auth_host_list,
+                                                      launcher}](const std::string& url) {
+    return on_navigation(state, url);
+  };
+  spec.handlers.new_window = [state = LinkPolicyState{config.current_origin, config.auth_host_list,
+                                                      launcher}](const std::string& url) {
+    return on_new_window(state, url);
+  };
+  auto message_state = std::make_shared<ScriptMessageState>(
+      ScriptMessageState{std::move(config.proxy), config.manifest->app_path, config.logs_dir,
+                         config.server_url_path, config.current_origin, config.current_server});
+  spec.handlers.script_message = [message_state](const platform::ScriptMessageSender& sender,
+                                                 const std::string& text) {
+    on_script_message(*message_state, sender, text);
+  };
+
+  spec.browser_args = choose_browser_args(config.logs_dir, platform.environment());
+
+  return platform.create_web_view(window, std::move(spec));
+}
+
+}  // namespace shell

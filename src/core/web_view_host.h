@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/link_policy.h"
+#include "core/manifest.h"
+#include "core/result.h"
+#include "core/shared_string.h"
+#include "platform/platform.h"
+
+namespace shell {
+
+// Everything start-up hands to the build of the main view.
+struct WebViewHostConfig {
+  const Manifest* manifest = nullptr;
+  std::string data_folder;
+  std::string logs_dir;
+  std::string server_url_path;
+  std::string startup_origin;
+  SharedStringRef current_origin;
+  SharedStringRef current_server;
+  SharedHostList auth_host_list;
+  std::unique_ptr<platform::EventLoopProxy> proxy;
+};
+
+// Builds the main view in `window`: profile folder, identity token, scripts, handlers and browser
+// arguments, in that order. The error text comes from the platform's web view.
+Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& platform,
+                                                          platform::Window& window,
+                                                          WebViewHostConfig config);
+
+// The background that shows before a page paints (#0D1117).
+inline constexpr std::uint8_t kWebViewBackground[4] = {13, 17, 23, 255};
+
+}  // namespace shell

@@ -1,0 +1,57 @@
+#include "embedded/embedded_page.h"
+
+#include <memory>
+#include <optional>
+
+#include "core/assets.h"
+#include "core/log.h"
+#include "core/url/url.h"
+
+namespace shell {
+namespace {
+
+bool is_page_path(std::string_view path, std::string_view server_path) {
+  std::string_view base = server_path;
+  while (!base.empty() && base.back() == '/')
+    base.remove_suffix(1);
+  if (base.empty())
+    return path == "/" || path == "/index.html";
+  if (!path.starts_with(base))
+    return false;
+  std::string_view rest = path.substr(base.size());
+  return rest.empty() || rest == "/" || rest == "/index.html";
+}
+
+}  // namespace
+
+bool is_embedded_page_request(std::string_view request_uri, std::string_view server_address) {
+  const std::optional<url::Url> request = url::parse(request_uri);
+  const std::optional<url::Url> server = url::parse(server_address);
+  if (!request || !server)
+    return false;
+  // The parser has lower-cased schemes and hosts and dropped default ports on both sides.
+  if (request->scheme != server->scheme || request->host != server->host ||
+      request->port != server->port) {
+    return false;
+  }
+  return is_page_path(request->path, server->path);
+}
+
+void register_embedded_page(platform::WebView& web_view, SharedStringRef current_server,
+                            const std::string& logs_dir) {
+  // One immutable copy of the page, shared by every answer.
+  auto page = std::make_shared<const std::string>(embedded_page_bytes());
+  Status installed = web_view.set_document_request_handler(
+      [page, current_server = std::move(current_server),
+       logs_dir](const std::string& uri) -> std::optional<platform::DocumentResponse> {
+        const std::string server = current_server ? current_server->get() : std::string();
+        if (!is_embedded_page_request(uri, server))
+          return std::nullopt;
+        append_log_line(logs_dir, "embedded ui served for " + uri);
+        return platform::DocumentResponse{page};
+      });
+  if (!installed)
+    append_log_line(logs_dir, "embedded ui: handler failed: " + installed.error());
+}
+
+}  // namespace shell

@@ -1,0 +1,182 @@
+#include "main/startup.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/accent_icon.h"
+#include "core/data_folder.h"
+#include "core/instance_guard.h"
+#include "core/log.h"
+#include "core/loop_handler.h"
+#include "core/server_address.h"
+#include "core/tray_menu.h"
+#include "core/web_view_host.h"
+#include "embedded/embedded_page.h"
+
+namespace shell {
+namespace {
+
+// A stored address is a few hundred bytes; anything past this is not one, and reading a huge
+// file whole would only stall start-up.
+constexpr std::size_t kMaxServerFileBytes = 64 * 1024;
+
+std::optional<std::string> read_server_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return std::nullopt;
+  std::string content;
+  content.resize(kMaxServerFileBytes + 1);
+  file.read(content.data(), static_cast<std::streamsize>(content.size()));
+  if (file.bad())
+    return std::nullopt;
+  content.resize(static_cast<std::size_t>(file.gcount()));
+  if (content.size() > kMaxServerFileBytes || !is_valid_utf8(content))
+    return std::nullopt;
+  return content;
+}
+
+std::string already_running_text(const std::string& name) {
+  return name + " уже запущено.\n\nЗакройте другое окно приложения и попробуйте снова.";
+}
+
+}  // namespace
+
+std::optional<std::string> choose_server_url(const Manifest& manifest,
+                                             const std::string& server_url_path,
+                                             const Environment& env) {
+  std::string candidate;
+  std::optional<std::string> from_env = env.get("APP_DESKTOP_SERVER");
+  if (from_env && is_valid_utf8(*from_env) && !trim_unicode_whitespace(*from_env).empty()) {
+    candidate = *from_env;
+  } else if (std::optional<std::string> stored = read_server_file(server_url_path)) {
+    candidate = *stored;
+  } else {
+    candidate = manifest.default_server;
+  }
+  if (auto address = normalize_server_url(candidate, manifest.app_path))
+    return address;
+  return normalize_server_url(manifest.default_server, manifest.app_path);
+}
+
+std::string main_window_title(const Manifest& manifest) {
+  if (manifest.window_title && !trim_unicode_whitespace(*manifest.window_title).empty()) {
+    return *manifest.window_title;
+  }
+  return manifest.name;
+}
+
+int run_shell(platform::Platform& platform) {
+  const Environment& env = platform.environment();
+
+  // 1. Manifest.
+  const Manifest manifest = resolve_manifest(env);
+
+  // 2. Data folder.
+  const std::string data_folder = resolve_data_folder(manifest, env);
+
+  // 3. Logs folder, created together with the data folder.
+  const std::string logs_dir = join_path(data_folder, "logs");
+  if (Status created = create_logs_folder(logs_dir); !created) {
+    platform.show_message(manifest.name,
+                          "Не удалось создать папку данных " + data_folder + ": " + created.error(),
+                          true);
+    return 0;
+  }
+
+  // 4. Where the chosen server is remembered.
+  const std::string server_url_path = join_path(data_folder, "server.url");
+
+  // 5. Server address.
+  const std::optional<std::string> server = choose_server_url(manifest, server_url_path, env);
+  if (!server) {
+    platform.show_message(manifest.name,
+                          "Не удалось определить адрес сервера: ни сохранённый адрес, ни адрес по "
+                          "умолчанию (" +
+                              manifest.default_server + ") не подходят.",
+                          true);
+    return 0;
+  }
+
+  // 6. The first log lines; the first one starts the log's clock.
+  append_log_line(logs_dir, "app: " + manifest.name);
+  append_log_line(logs_dir, "server: " + *server);
+
+  // 7. Single-instance guard, held until the process ends.
+  Result<InstanceGuard> guard = bind_instance_socket(data_folder);
+  if (!guard) {
+    platform.show_message(manifest.name, already_running_text(manifest.name), false);
+    return 0;
+  }
+
+  // 8. Event loop and the one proxy start-up keeps.
+  std::unique_ptr<platform::EventLoop> loop = platform.create_event_loop();
+  std::unique_ptr<platform::EventLoopProxy> proxy = loop->create_proxy();
+
+  // 9. Main window.
+  platform::WindowSpec window_spec;
+  window_spec.title = main_window_title(manifest);
+  window_spec.inner_width = 1280;
+  window_spec.inner_height = 860;
+  window_spec.min_inner_width = 900;
+  window_spec.min_inner_height = 600;
+  window_spec.icon_rgba = make_accent_icon(manifest.accent);
+  Result<std::unique_ptr<platform::Window>> window = platform.create_window(window_spec, *loop);
+  if (!window) {
+    platform.show_message(manifest.name, "Не удалось открыть окно: " + window.error(), true);
+    return 0;
+  }
+
+  // 10.
+  append_log_line(logs_dir, "window created");
+
+  // 11. Shared state.
+  SharedStringRef current_origin = make_shared_string(url_origin(*server));
+  SharedStringRef current_server = make_shared_string(*server);
+  SharedHostList auth_host_list =
+      std::make_shared<const std::vector<std::string>>(manifest.auth_hosts);
+
+  // 12. Web view with its scripts and handlers.
+  WebViewHostConfig host_config;
+  host_config.manifest = &manifest;
+  host_config.data_folder = data_folder;
+  host_config.logs_dir = logs_dir;
+  host_config.server_url_path = server_url_path;
+  host_config.startup_origin = url_origin(*server);
+  host_config.current_origin = current_origin;
+  host_config.current_server = current_server;
+  host_config.auth_host_list = auth_host_list;
+  host_config.proxy = proxy->clone();
+  Result<std::unique_ptr<platform::WebView>> web_view =
+      build_web_view(platform, *window.value(), std::move(host_config));
+  if (!web_view) {
+    platform.show_message(manifest.name, "Не удалось создать WebView: " + web_view.error(), true);
+    return 0;
+  }
+
+  // 13. The embedded notes page, answered for the server's application path.
+  register_embedded_page(*web_view.value(), current_server, logs_dir);
+
+  // 14. First navigation; only requested, not waited for.
+  if (Status navigated = web_view.value()->navigate(*server); !navigated) {
+    append_log_line(logs_dir, "initial navigation failed: " + navigated.error());
+  }
+
+  // 15. Tray icon and menu; optional.
+  std::unique_ptr<platform::Tray> tray = build_tray(platform, proxy->clone(), manifest);
+
+  // 16. Hand-over to the event loop until the user quits.
+  auto state = std::make_shared<LoopState>();
+  state->web_view = std::move(web_view.value());
+  state->manifest = manifest;
+  state->logs_dir = logs_dir;
+  state->window = std::move(window.value());
+  state->current_server = current_server;
+  state->has_tray = tray != nullptr;
+  state->open_in_browser = platform.browser_launcher();
+  return loop->run([state](const platform::LoopEvent& event, platform::ControlFlow& flow) {
+    on_loop_event(*state, event, flow);
+  });
+}
+
+}  // namespace shell

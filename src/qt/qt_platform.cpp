@@ -1,0 +1,111 @@
+#include "qt/qt_platform.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QShortcut>
+#include <QUrl>
+
+#include "qt/qt_event_loop.h"
+#include "qt/qt_tray.h"
+#include "qt/qt_web_view.h"
+#include "qt/qt_window.h"
+
+namespace shell::qt {
+
+QtPlatform::QtPlatform(const char* program_name) : environment_(process_environment()) {
+  // The program reads no command-line arguments: Qt gets the program name only.
+  argv_[0] = const_cast<char*>(program_name);
+  register_web_view_schemes();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QtPlatform::~QtPlatform() = default;
+
+QApplication& QtPlatform::application() {
+  if (!application_) {
+    application_ = std::make_unique<QApplication>(argc_, argv_);
+    // Hiding the main window or closing a pop-up never ends the program; the loop decides.
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+  return *application_;
+}
+
+void QtPlatform::show_message(const std::string& title, const std::string& text, bool is_error) {
+  application();
+  QMessageBox box(is_error ? QMessageBox::Critical : QMessageBox::Information,
+                  QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+  // Like the system message boxes of other desktops, Ctrl+C copies the title and the text.
+  QShortcut copy(QKeySequence::Copy, &box);
+  QObject::connect(&copy, &QShortcut::activated, [&box] {
+    QGuiApplication::clipboard()->setText(box.windowTitle() + QStringLiteral("\n\n") + box.text());
+  });
+  box.exec();
+}
+
+std::unique_ptr<platform::EventLoop> QtPlatform::create_event_loop() {
+  application();
+  return std::make_unique<QtEventLoop>();
+}
+
+Result<std::unique_ptr<platform::Window>> QtPlatform::create_window(
+    const platform::WindowSpec& spec, platform::EventLoop& loop) {
+  auto* qt_loop = dynamic_cast<QtEventLoop*>(&loop);
+  if (qt_loop == nullptr)
+    return Result<std::unique_ptr<platform::Window>>::fail("no event loop");
+  auto* widget = new MainWindowWidget([qt_loop] { qt_loop->dispatch(platform::CloseRequested{}); });
+  widget->setWindowTitle(QString::fromStdString(spec.title));
+  widget->setMinimumSize(spec.min_inner_width, spec.min_inner_height);
+  widget->resize(spec.inner_width, spec.inner_height);
+  if (spec.icon_rgba && spec.icon_rgba->size() == 32 * 32 * 4) {
+    const QImage image(spec.icon_rgba->data(), 32, 32, QImage::Format_RGBA8888);
+    widget->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+  }
+  widget->show();
+  if (widget->windowHandle() == nullptr) {
+    delete widget;
+    return Result<std::unique_ptr<platform::Window>>::fail("the window system refused the window");
+  }
+  return Result<std::unique_ptr<platform::Window>>::ok(std::make_unique<QtWindow>(widget));
+}
+
+Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform::Window& window,
+                                                                       platform::WebViewSpec spec) {
+  auto* qt_window = dynamic_cast<QtWindow*>(&window);
+  if (qt_window == nullptr || qt_window->widget() == nullptr) {
+    return Result<std::unique_ptr<platform::WebView>>::fail("no main window to host the view");
+  }
+  if (spec.language.empty())
+    spec.language = QLocale::system().uiLanguages().join(',').toStdString();
+  return Result<std::unique_ptr<platform::WebView>>::ok(
+      std::make_unique<QtWebView>(qt_window->widget(), std::move(spec)));
+}
+
+std::unique_ptr<platform::Tray> QtPlatform::create_tray(const platform::TraySpec& spec) {
+  return QtTray::create(spec);
+}
+
+platform::BrowserLauncher QtPlatform::browser_launcher() {
+  return [](const std::string& url) -> Status {
+    // Only web and mail addresses go to the desktop's opener: a page must not be able to make it
+    // open local files or programs.
+    const QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(url));
+    const QString scheme = target.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+        scheme != QLatin1String("mailto")) {
+      return Status::fail("not a web address: " + url);
+    }
+    // Started detached: the child is never waited for.
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)})) {
+      return Status::fail("cannot start xdg-open");
+    }
+    return Status::ok();
+  };
+}
+
+}  // namespace shell::qt

@@ -1,0 +1,361 @@
+#include "qt/qt_web_view.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QTimer>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include <random>
+
+namespace shell::qt {
+namespace {
+
+constexpr char kIpcScheme[] = "velmora-ipc";
+
+// The URL text the shell's handlers see: ASCII, host in its ACE form, as the engine reports it.
+std::string url_text(const QUrl& url) {
+  return url.toEncoded().toStdString();
+}
+
+bool is_network_url(const QUrl& url) {
+  return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+std::string random_hex(int bytes) {
+  std::random_device device;
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < bytes; ++i) {
+    const unsigned value = device() & 0xFF;
+    text += kDigits[value >> 4];
+    text += kDigits[value & 0xF];
+  }
+  return text;
+}
+
+// The view without browser zoom (Ctrl with the wheel or a pinch) and without the developer
+// tools' entries in its default context menu.
+class MainWebEngineView : public QWebEngineView {
+ public:
+  explicit MainWebEngineView(QWidget* parent) : QWebEngineView(parent) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool zoom_gesture =
+        (event->type() == QEvent::Wheel &&
+         (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) ||
+        event->type() == QEvent::NativeGesture;
+    if (zoom_gesture && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+      return true;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    QMenu* menu = createStandardContextMenu();
+    menu->removeAction(page()->action(QWebEnginePage::InspectElement));
+    menu->removeAction(page()->action(QWebEnginePage::ViewSource));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+  }
+};
+
+std::optional<platform::PermissionKind> permission_kind(QWebEnginePage::Feature feature) {
+  switch (feature) {
+    case QWebEnginePage::Notifications:
+      return platform::PermissionKind::Notifications;
+    case QWebEnginePage::Geolocation:
+      return platform::PermissionKind::Geolocation;
+    case QWebEnginePage::MediaAudioCapture:
+      return platform::PermissionKind::Microphone;
+    case QWebEnginePage::MediaVideoCapture:
+      return platform::PermissionKind::Camera;
+    case QWebEnginePage::MediaAudioVideoCapture:
+      return std::nullopt;  // decided as microphone and camera together
+    default:
+      return platform::PermissionKind::Unknown;
+  }
+}
+
+}  // namespace
+
+void register_web_view_schemes() {
+  QWebEngineUrlScheme ipc(kIpcScheme);
+  ipc.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+  // Reachable by XHR from documents of any origin, https included, whatever their CSP says.
+  ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+               QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+  QWebEngineUrlScheme::registerScheme(ipc);
+}
+
+MainViewPage::MainViewPage(QWebEngineProfile* profile, QtWebView* host)
+    : QWebEnginePage(profile), host_(host) {}
+
+bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
+                                           bool is_main_frame) {
+  // Frames load from the network as they ask; the policy watches top-level documents only.
+  if (!is_main_frame)
+    return true;
+  return host_->on_main_frame_navigation(url, type);
+}
+
+void IpcSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  host_->on_ipc_request(job->initiator(), job->requestUrl().toEncoded());
+  auto* empty = new QBuffer(job);
+  job->reply("text/plain", empty);
+}
+
+QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
+    : spec_(std::move(spec)), ipc_secret_(random_hex(16)) {
+  // The engine reads its command line when the first profile is made, so the arguments go first.
+  // Chromium refuses to run as root with its sandbox, so root always runs without it.
+  std::string args = spec_.browser_args;
+  if (::geteuid() == 0 && args.find("--no-sandbox") == std::string::npos) {
+    args += args.empty() ? "--no-sandbox" : " --no-sandbox";
+  }
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(args));
+
+  const QString profile_folder = QString::fromStdString(spec_.profile_folder);
+  profile_ = new QWebEngineProfile(QStringLiteral("main-view"));
+  profile_->setPersistentStoragePath(profile_folder);
+  profile_->setCachePath(profile_folder + QStringLiteral("/cache"));
+  profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  if (!spec_.language.empty()) {
+    profile_->setHttpAcceptLanguage(QString::fromStdString(spec_.language));
+  }
+  ipc_handler_ = new IpcSchemeHandler(this);
+  ipc_handler_->setParent(this);
+  profile_->installUrlSchemeHandler(kIpcScheme, ipc_handler_);
+
+  page_ = new MainViewPage(profile_, this);
+  QWebEngineSettings* settings = page_->settings();
+  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, spec_.settings.scripts_enabled);
+  const bool clipboard_read = spec_.handlers.permission &&
+                              spec_.handlers.permission(platform::PermissionKind::ClipboardRead) ==
+                                  platform::PermissionDecision::Allow;
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, clipboard_read);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, clipboard_read);
+  const auto& rgba = spec_.background_rgba;
+  page_->setBackgroundColor(QColor(rgba[0], rgba[1], rgba[2], rgba[3]));
+
+  std::vector<std::string> scripts = {channel_script()};
+  scripts.insert(scripts.end(), spec_.scripts.begin(), spec_.scripts.end());
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("shell-script-%1").arg(i));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QString::fromStdString(scripts[i]));
+    page_->scripts().insert(script);
+  }
+
+  // "started" when a document load begins, under the address it loads; "finished" when the
+  // load ends in any way, under the page's address then. Navigations the policy cancelled never
+  // start loading, so they leave no line.
+  connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (!spec_.handlers.page_load)
+      return;
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+      spec_.handlers.page_load(platform::PageLoadPhase::Started, url_text(info.url()));
+    } else {
+      spec_.handlers.page_load(platform::PageLoadPhase::Finished, url_text(page_->url()));
+    }
+  });
+  connect(page_, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) { on_new_window(request); });
+  connect(page_, &QWebEnginePage::featurePermissionRequested, this,
+          [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+            on_permission(origin, feature);
+          });
+  connect(page_, &QWebEnginePage::fileSystemAccessRequested, this,
+          [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+  connect(page_, &QWebEnginePage::registerProtocolHandlerRequested, this,
+          [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+
+  view_ = new MainWebEngineView(parent);
+  view_->setPage(page_);
+  if (parent && parent->layout())
+    parent->layout()->addWidget(view_);
+  view_->show();
+  page_->setUrl(QUrl(QString::fromStdString(spec_.start_url)));
+}
+
+QtWebView::~QtWebView() {
+  for (const QPointer<QWebEngineView>& popup : popups_)
+    delete popup.data();
+  if (view_)
+    view_->setPage(nullptr);
+  delete page_;
+  delete view_.data();
+  profile_->removeAllUrlSchemeHandlers();
+  delete profile_;
+}
+
+Status QtWebView::navigate(const std::string& url) {
+  const QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
+  if (!target.isValid() || target.isRelative()) {
+    return Status::fail("WebView error: invalid URL " + url);
+  }
+  page_->load(target);
+  return Status::ok();
+}
+
+Status QtWebView::navigate_to_string(const std::string& html) {
+  string_load_pending_ = true;
+  page_->setHtml(QString::fromStdString(html));
+  return Status::ok();
+}
+
+Status QtWebView::set_document_request_handler(platform::DocumentRequestHandler handler) {
+  document_handler_ = std::move(handler);
+  return Status::ok();
+}
+
+bool QtWebView::on_main_frame_navigation(const QUrl& url, QWebEnginePage::NavigationType type) {
+  const bool is_data = url.scheme() == QLatin1String("data");
+  if (is_data && served_load_pending_) {
+    // The document the shell just answered, loading from memory.
+    served_load_pending_ = false;
+    return true;
+  }
+  if (is_data && string_load_pending_) {
+    string_load_pending_ = false;
+    const bool allowed = spec_.handlers.navigation(url_text(url));
+    if (allowed)
+      string_document_url_ = url;
+    return allowed;
+  }
+
+  // A reload of an answered document arrives as its data: URL; it is asked for again under the
+  // URL it is shown with, so it is answered anew (or fetched, when it no longer matches).
+  QUrl target = url;
+  if (is_data && type == QWebEnginePage::NavigationTypeReload && is_network_url(page_->url())) {
+    target = page_->url();
+  }
+
+  const std::string text = url_text(target);
+  if (!spec_.handlers.navigation(text))
+    return false;
+  if (document_handler_ && is_network_url(target)) {
+    if (std::optional<platform::DocumentResponse> response = document_handler_(text)) {
+      serve_document(*response, target);
+      return false;
+    }
+  }
+  if (target != url) {
+    QTimer::singleShot(0, page_, [page = page_, target] { page->load(target); });
+    return false;
+  }
+  return true;
+}
+
+void QtWebView::serve_document(const platform::DocumentResponse& response, const QUrl& url) {
+  served_load_pending_ = true;
+  // Loaded after the cancelled navigation has unwound; the page keeps `url` as its address and
+  // origin, so its own requests are same-origin with the server.
+  QTimer::singleShot(0, page_, [page = page_, body = response.body, url] {
+    page->setContent(QByteArray(body->data(), static_cast<qsizetype>(body->size())),
+                     QStringLiteral("text/html;charset=utf-8"), url);
+  });
+}
+
+void QtWebView::on_ipc_request(const QUrl& initiator, const QByteArray& request_url) {
+  // velmora-ipc:post/<secret>/<percent-encoded text>; the secret is known only to the documents
+  // of the main view, so pop-ups and other pages of the profile cannot use the channel.
+  const QByteArray prefix =
+      QByteArray(kIpcScheme) + ":post/" + QByteArray::fromStdString(ipc_secret_) + "/";
+  if (!request_url.startsWith(prefix))
+    return;
+  if (!spec_.handlers.script_message)
+    return;
+  const QByteArray text = QByteArray::fromPercentEncoding(request_url.mid(prefix.size()));
+
+  platform::ScriptMessageSender sender;
+  sender.url = initiator.toEncoded().toStdString();
+  const bool opaque_sender = sender.url.empty() || sender.url == "null";
+  sender.is_shown_string_document =
+      opaque_sender && !string_document_url_.isEmpty() && page_->url() == string_document_url_;
+  spec_.handlers.script_message(sender, text.toStdString());
+}
+
+void QtWebView::on_new_window(QWebEngineNewWindowRequest& request) {
+  const std::string url = url_text(request.requestedUrl());
+  if (!spec_.handlers.new_window || !spec_.handlers.new_window(url))
+    return;  // no window
+
+  // An in-app pop-up: the engine's own window in the same profile, with the page as its opener.
+  // The shell's scripts and handlers are not attached to it.
+  auto* popup = new QWebEngineView();
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  auto* popup_page = new QWebEnginePage(profile_, popup);
+  popup->setPage(popup_page);
+  connect(popup_page, &QWebEnginePage::windowCloseRequested, popup, &QWidget::close);
+  const QRect geometry = request.requestedGeometry();
+  popup->resize(geometry.isValid() && !geometry.isEmpty() ? geometry.size() : QSize(520, 640));
+  if (geometry.isValid() && !geometry.isEmpty())
+    popup->move(geometry.topLeft());
+  request.openIn(popup_page);
+  popup->show();
+  popups_.push_back(popup);
+}
+
+void QtWebView::on_permission(const QUrl& origin, QWebEnginePage::Feature feature) {
+  auto decide = [this](platform::PermissionKind kind) {
+    return spec_.handlers.permission &&
+           spec_.handlers.permission(kind) == platform::PermissionDecision::Allow;
+  };
+  bool allowed;
+  if (std::optional<platform::PermissionKind> kind = permission_kind(feature)) {
+    allowed = decide(*kind);
+  } else {
+    allowed =
+        decide(platform::PermissionKind::Microphone) && decide(platform::PermissionKind::Camera);
+  }
+  page_->setFeaturePermission(
+      origin, feature,
+      allowed ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+}
+
+std::string QtWebView::channel_script() const {
+  // Defines window.ipc before any script of the document: a frozen object whose postMessage
+  // hands text to the shell. What it captures here cannot be swapped by the page later.
+  return R"JS((function () {
+  "use strict";
+  var Request = XMLHttpRequest, open = Request.prototype.open, send = Request.prototype.send;
+  var encode = encodeURIComponent, replace = String.prototype.replace;
+  var endpoint = ")JS" +
+         std::string(kIpcScheme) + ":post/" + ipc_secret_ + R"JS(/";
+  var loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+  function postMessage(text) {
+    if (typeof text !== "string") return;
+    var request = new Request();
+    open.call(request, "GET", endpoint + encode(replace.call(text, loneSurrogate, "\uFFFD")), true);
+    send.call(request);
+  }
+  Object.defineProperty(window, "ipc", {
+    value: Object.freeze({ postMessage: postMessage }),
+    writable: false, enumerable: false, configurable: false
+  });
+})();)JS";
+}
+
+}  // namespace shell::qt

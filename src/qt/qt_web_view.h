@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/web_view.h"
+
+class QWebEngineProfile;
+class QWebEngineNewWindowRequest;
+
+namespace shell::qt {
+
+// Registers the custom schemes the view uses; must run before QApplication exists.
+void register_web_view_schemes();
+
+class QtWebView;
+
+// The main view's page: every main-frame navigation passes the shell's policy, and documents the
+// shell answers itself are loaded from memory under their requested URL.
+class MainViewPage : public QWebEnginePage {
+  Q_OBJECT
+
+ public:
+  MainViewPage(QWebEngineProfile* profile, QtWebView* host);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+
+ private:
+  QtWebView* host_;
+};
+
+// Receives ipc.postMessage texts; the sender's origin comes from the engine (the request's
+// initiator), never from the message.
+class IpcSchemeHandler : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+
+ public:
+  explicit IpcSchemeHandler(QtWebView* host) : host_(host) {}
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  QtWebView* host_;
+};
+
+class QtWebView : public QObject, public platform::WebView {
+  Q_OBJECT
+
+ public:
+  QtWebView(QWidget* parent, platform::WebViewSpec spec);
+  ~QtWebView() override;
+
+  Status navigate(const std::string& url) override;
+  Status navigate_to_string(const std::string& html) override;
+  Status set_document_request_handler(platform::DocumentRequestHandler handler) override;
+
+ private:
+  friend class MainViewPage;
+  friend class IpcSchemeHandler;
+
+  bool on_main_frame_navigation(const QUrl& url, QWebEnginePage::NavigationType type);
+  void serve_document(const platform::DocumentResponse& response, const QUrl& url);
+  void on_ipc_request(const QUrl& initiator, const QByteArray& request_url);
+  void on_new_window(QWebEngineNewWindowRequest& request);
+  void on_permission(const QUrl& origin, QWebEnginePage::Feature feature);
+  std::string channel_script() const;
+
+  platform::WebViewSpec spec_;
+  platform::DocumentRequestHandler document_handler_;
+  std::string ipc_secret_;
+  QWebEngineProfile* profile_ = nullptr;
+  MainViewPage* page_ = nullptr;
+  QPointer<QWebEngineView> view_;
+  IpcSchemeHandler* ipc_handler_ = nullptr;
+
+  // A document the shell answered is being loaded from memory; its data: navigation is ours.
+  bool served_load_pending_ = false;
+  // navigate_to_string was asked; the next main-frame data: navigation is that document.
+  bool string_load_pending_ = false;
+  // The data: URL of the string document, while it may still be the one shown.
+  QUrl string_document_url_;
+  // Pop-up windows the engine opened for in-app window.open calls.
+  std::vector<QPointer<QWebEngineView>> popups_;
+};
+
+}  // namespace shell::qt

@@ -1,0 +1,281 @@
+// Starts the real desktop shell for end-to-end tests and drives it over the DevTools protocol.
+//
+//   const shell = await launchShell({ server: notesServer.url + '/' });
+//   const page = await shell.mainPage();            // chrome-remote-interface client of the main view
+//   await shell.evaluate('location.href');          // runs in the main view's document
+//   await shell.waitForLog(/page load finished/);   // lines of the data folder's desktop.log
+//   await shell.stop();
+//
+// The shell runs on the X display of the test process (run the tests under `xvfb-run -a`), with a
+// data folder of its own, QTWEBENGINE_REMOTE_DEBUGGING on a free port and a recording stand-in
+// for xdg-open first on PATH.
+import { spawn, execFile } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import CDP from 'chrome-remote-interface';
+
+const execFileAsync = promisify(execFile);
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const BUILD_DIR = process.env.VELMORA_BUILD_DIR || path.join(ROOT, 'build');
+export const SHELL_BINARY = path.join(BUILD_DIR, 'velmora-desktop');
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Why a shell test cannot run here, or null.
+export function shellUnavailable() {
+  if (!process.env.DISPLAY) return 'no X display: run the tests under xvfb-run -a';
+  if (!existsSync(SHELL_BINARY)) return `no shell binary at ${SHELL_BINARY}: build first`;
+  return null;
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export function makeTempDir(prefix = 'velmora-e2e-') {
+  return mkdtempSync(path.join(tmpdir(), prefix));
+}
+
+// A folder with an `xdg-open` that appends each URL it is given to `<folder>/opened.txt`.
+function makeBrowserStandIn() {
+  const folder = makeTempDir('velmora-xdg-');
+  const script = path.join(folder, 'xdg-open');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${folder}/opened.txt"\n`);
+  chmodSync(script, 0o755);
+  return folder;
+}
+
+export async function waitFor(check, { timeout = 15000, interval = 50, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(interval);
+  }
+}
+
+// Launches the shell. Options: server (APP_DESKTOP_SERVER, or unset when null), dataDir (a new
+// one by default), env (more variables; a value of null unsets one), debug (DevTools port, on by
+// default), binary.
+export async function launchShell(options = {}) {
+  const dataDir = options.dataDir ?? makeTempDir();
+  const browserStandIn = makeBrowserStandIn();
+  const debugPort = options.debug === false ? null : await freePort();
+  const env = {
+    ...process.env,
+    APP_DESKTOP_DATA_DIR: dataDir,
+    PATH: `${browserStandIn}:${process.env.PATH}`,
+    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+    QT_QPA_PLATFORM: 'xcb',
+  };
+  delete env.APP_DESKTOP_SERVER;
+  delete env.APP_DESKTOP_MANIFEST;
+  delete env.APP_DESKTOP_WEBVIEW_ARGS;
+  delete env.APP_DESKTOP_WEBVIEW_SANDBOX;
+  delete env.QTWEBENGINE_CHROMIUM_FLAGS;
+  if (options.server) env.APP_DESKTOP_SERVER = options.server;
+  if (debugPort) env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${debugPort}`;
+  for (const [name, value] of Object.entries(options.env ?? {})) {
+    if (value === null) delete env[name];
+    else env[name] = value;
+  }
+
+  const command = options.command ?? [options.binary ?? SHELL_BINARY];
+  const child = spawn(command[0], command.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  child.stderr.on('data', (chunk) => (output += chunk));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  let exitStatus = null;
+  exited.then((status) => (exitStatus = status));
+
+  const logPath = path.join(dataDir, 'logs', 'desktop.log');
+  const clients = [];
+
+  const shell = {
+    process: child,
+    dataDir,
+    debugPort,
+    exited,
+    get exitStatus() {
+      return exitStatus;
+    },
+    output: () => output,
+    log() {
+      return existsSync(logPath) ? readFileSync(logPath, 'utf8') : '';
+    },
+    logLines() {
+      return shell
+        .log()
+        .split('\n')
+        .filter((line) => line !== '')
+        .map((line) => line.replace(/^\[ *\d+ ms\] /, ''));
+    },
+    async waitForLog(pattern, timeout = 20000) {
+      const test = (line) => (typeof pattern === 'string' ? line === pattern : pattern.test(line));
+      return waitFor(() => shell.logLines().find(test), { timeout, what: `log line ${pattern}` });
+    },
+    openedInBrowser() {
+      const file = path.join(browserStandIn, 'opened.txt');
+      return existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
+    },
+    async targets() {
+      return CDP.List({ host: '127.0.0.1', port: debugPort });
+    },
+    // A DevTools client of the main view's page (the first page target that is not a pop-up).
+    async mainPage({ timeout = 20000 } = {}) {
+      const target = await waitFor(
+        async () => {
+          const list = await shell.targets();
+          return list.find((t) => t.type === 'page' && !t.url.startsWith('devtools:') && !t.openerId);
+        },
+        { timeout, what: 'the main view in the DevTools target list' },
+      );
+      const client = await CDP({ host: '127.0.0.1', port: debugPort, target });
+      clients.push(client);
+      await client.Runtime.enable();
+      return client;
+    },
+    async client(target) {
+      const client = await CDP({ host: '127.0.0.1', port: debugPort, target });
+      clients.push(client);
+      return client;
+    },
+    // Evaluates an expression in the main view's document and returns its value.
+    async evaluate(expression, client) {
+      const page = client ?? (shell._page ??= await shell.mainPage());
+      const { result, exceptionDetails } = await page.Runtime.evaluate({
+        expression,
+        awaitPromise: true,
+        returnByValue: true,
+      });
+      if (exceptionDetails) throw new Error(`evaluation failed: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+      return result.value;
+    },
+    async waitForUrl(predicate, timeout = 20000) {
+      return waitFor(
+        async () => {
+          const href = await shell.evaluate('location.href');
+          return predicate(href) ? href : false;
+        },
+        { timeout, what: 'the main view to reach the expected address' },
+      );
+    },
+    async stop() {
+      for (const client of clients) await client.close().catch(() => {});
+      clients.length = 0;
+      shell._page = null;
+      if (exitStatus === null) {
+        child.kill('SIGTERM');
+        const killer = setTimeout(() => child.kill('SIGKILL'), 5000);
+        await exited;
+        clearTimeout(killer);
+      }
+      rmSync(browserStandIn, { recursive: true, force: true });
+    },
+  };
+  return shell;
+}
+
+// The windows on the display whose title is exactly `title`.
+export async function findWindows(title) {
+  try {
+    const { stdout } = await execFileAsync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]);
+    return stdout.split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+// Reads a message box ("title\n\ntext", which the box copies on Ctrl+C) and dismisses it with
+// Return.
+export async function readAndDismissMessageBox(windowId) {
+  await execFileAsync('xdotool', ['windowfocus', '--sync', windowId]);
+  await execFileAsync('xdotool', ['key', 'ctrl+c']);
+  const text = await waitFor(
+    async () => (await execFileAsync('xclip', ['-o', '-selection', 'clipboard', '-t', 'UTF8_STRING'])).stdout,
+    { timeout: 5000, what: 'the message box text on the clipboard' },
+  ).catch(() => '');
+  await execFileAsync('xdotool', ['windowfocus', '--sync', windowId]);
+  await execFileAsync('xdotool', ['key', 'Return']);
+  return text;
+}
+
+// A notification area on the display (trayer), so that the shell builds its tray icon.
+export async function startTrayHost() {
+  const child = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '240', '--height', '32'], {
+    stdio: 'ignore',
+  });
+  await waitFor(async () => (await execFileAsync('xdotool', ['search', '--onlyvisible', '--class', 'trayer'])).stdout.trim(), {
+    what: 'the notification area',
+  });
+  return {
+    async stop() {
+      child.kill('SIGTERM');
+      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on('exit', resolve)));
+    },
+  };
+}
+
+async function windowGeometry(id) {
+  const { stdout } = await execFileAsync('xdotool', ['getwindowgeometry', '--shell', id]);
+  return Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+}
+
+// The shell's icon in the notification area (its small window).
+export async function findTrayIcon() {
+  return waitFor(
+    async () => {
+      const { stdout } = await execFileAsync('xdotool', ['search', '--class', 'velmora-desktop']).catch(() => ({ stdout: '' }));
+      for (const id of stdout.split('\n').filter(Boolean)) {
+        const { WIDTH, HEIGHT } = await windowGeometry(id).catch(() => ({}));
+        if (Number(WIDTH) > 0 && Number(WIDTH) <= 64 && Number(HEIGHT) <= 64) return id;
+      }
+      return null;
+    },
+    { what: 'the tray icon' },
+  );
+}
+
+// Clicks the tray icon: 1 is the left button, 3 the right one.
+export async function clickTrayIcon(button) {
+  const icon = await findTrayIcon();
+  await execFileAsync('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', String(button)]);
+}
+
+// Opens the tray menu and picks an item by keyboard ("Down" n times, or "Up" for the last item).
+export async function chooseTrayMenuItem(keys) {
+  await clickTrayIcon(3);
+  await sleep(400);
+  await execFileAsync('xdotool', ['key', '--delay', '80', ...keys, 'Return']);
+}
+
+export async function pressKey(key) {
+  await execFileAsync('xdotool', ['key', key]);
+}
+
+// Asks the main window to close, as the window manager's close button does.
+export async function requestWindowClose(title) {
+  const [id] = await waitFor(() => findWindows(title).then((w) => w.length && w), { what: `window ${title}` });
+  await execFileAsync(path.join(BUILD_DIR, 'send_close_request'), [id]);
+}
+
+export { ROOT, mkdirSync, writeFileSync, readFileSync, existsSync };

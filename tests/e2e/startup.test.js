@@ -1,0 +1,81 @@
+// Start-up of the real shell: log order, the main window, the single-instance guard and the
+// fatal failures shown in message boxes.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { startNotesServer } from '../server/notes-server.js';
+import {
+  launchShell,
+  shellUnavailable,
+  findWindows,
+  readAndDismissMessageBox,
+  waitFor,
+  makeTempDir,
+} from './shell-harness.js';
+
+const skip = shellUnavailable() ?? false;
+let server;
+
+before(async () => {
+  if (!skip) server = await startNotesServer();
+});
+after(async () => {
+  await server?.close();
+});
+
+test('a normal start logs app, server and window in order and shows the titled window', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const lines = shell.logLines();
+    assert.deepEqual(lines.slice(0, 3), ['app: Tavrin', `server: ${server.url}/tavrin/`, 'window created']);
+    assert.match(shell.log(), /^\[ {5}\d ms\] app: Tavrin\n/);
+    const windows = await waitFor(() => findWindows('Tavrin — заметки').then((w) => w.length && w), {
+      what: 'the main window',
+    });
+    assert.equal(windows.length, 1);
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('a second start for the same data folder shows the information box and exits 0', { skip }, async () => {
+  const first = await launchShell({ server: server.url, debug: false });
+  try {
+    await first.waitForLog('window created');
+    const second = await launchShell({ server: server.url, dataDir: first.dataDir, debug: false });
+    const [box] = await waitFor(() => findWindows('Tavrin').then((w) => w.length && w), {
+      what: 'the message box of the second start',
+    });
+    const text = await readAndDismissMessageBox(box);
+    assert.match(text, /Tavrin уже запущено\.\s+Закройте другое окно приложения и попробуйте снова\./);
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    assert.equal(first.exitStatus, null, 'the first instance keeps running');
+    // The refused start wrote its first two lines into the shared log, and nothing more.
+    const lines = first.logLines();
+    assert.equal(lines.filter((line) => line === 'app: Tavrin').length, 2);
+    assert.equal(lines.filter((line) => line === 'window created').length, 1);
+    await second.stop();
+  } finally {
+    await first.stop();
+  }
+});
+
+test('a data folder that cannot be created shows the error box and exits 0', { skip }, async () => {
+  const base = makeTempDir();
+  const blocker = path.join(base, 'a-file');
+  writeFileSync(blocker, 'not a folder');
+  const dataDir = path.join(blocker, 'data');
+  const shell = await launchShell({ server: server.url, dataDir, debug: false });
+  try {
+    const [box] = await waitFor(() => findWindows('Tavrin').then((w) => w.length && w), {
+      what: 'the error box',
+    });
+    const text = await readAndDismissMessageBox(box);
+    assert.match(text, new RegExp(`Не удалось создать папку данных ${dataDir}: Not a directory \\(os error 20\\)`));
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+  } finally {
+    await shell.stop();
+  }
+});

@@ -1,0 +1,279 @@
+// The main view in the real shell: the embedded page under the server's origin, the document
+// scripts, the link and pop-up policy and the permission decisions.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { startNotesServer } from '../server/notes-server.js';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, findWindows } from './shell-harness.js';
+
+const run = promisify(execFile);
+
+const skip = shellUnavailable() ?? false;
+let server; // the notes server the shell points at (127.0.0.1)
+let other; // a server of another origin (localhost)
+
+const FOREIGN = 'http://foreign.invalid';
+
+function page(body) {
+  return `<!DOCTYPE html><html><head><meta charset="UTF-8"><title>test page</title></head><body>${body}</body></html>`;
+}
+
+function html(res, text, headers = {}) {
+  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', ...headers });
+  res.end(text);
+}
+
+// What a document can see of the shell's scripts.
+const REPORT_SCRIPT = `<script>
+  function report() {
+    var storage = {};
+    try {
+      storage = { token: localStorage.getItem('cw_user_token'), seeded: localStorage.getItem('velmora_app_seeded') };
+    } catch (e) {}
+    return { origin: location.origin, flag: window.__VELMORA_DESKTOP__ === true,
+             bridge: typeof (window.TavrinDesktop && window.TavrinDesktop.setServer),
+             ipc: typeof (window.ipc && window.ipc.postMessage), token: storage.token, seeded: storage.seeded };
+  }
+  if (parent !== window) parent.postMessage({ frameReport: report() }, '*');
+</script>`;
+
+before(async () => {
+  if (skip) return;
+  server = await startNotesServer();
+  other = await startNotesServer({ host: '127.0.0.1' });
+  other.url = other.url.replace('127.0.0.1', 'localhost');
+  other.route('GET', '/frame', (req, res) => html(res, page(REPORT_SCRIPT)));
+  server.route('GET', '/report', (req, res) => html(res, page(REPORT_SCRIPT)));
+  server.route('GET', '/with-frame', (req, res) =>
+    html(
+      res,
+      page(`${REPORT_SCRIPT}<script>window.frameReports = [];
+        addEventListener('message', function (e) { if (e.data && e.data.frameReport) frameReports.push(e.data.frameReport); });
+      </script><iframe src="${other.url}/frame"></iframe>`),
+    ),
+  );
+  server.route('GET', '/set-cookie', (req, res) => html(res, 'set', { 'Set-Cookie': 'session=s3cret; Path=/' }));
+  server.route('GET', '/echo-cookie', (req, res) => html(res, req.headers.cookie ?? ''));
+  server.route('GET', '/tavrin/redirect-away', (req, res) => {
+    res.writeHead(302, { Location: `${FOREIGN}/redirected` });
+    res.end();
+  });
+  server.route('GET', '/links', (req, res) =>
+    html(res, page(`<a id="foreign" href="${FOREIGN}/clicked">away</a><a id="local" href="/blank?x=1">here</a>`)),
+  );
+});
+
+after(async () => {
+  await server?.close();
+  await other?.close();
+});
+
+test('the application path is answered from the executable under the server origin', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    const appUrl = `${server.url}/tavrin/`;
+    await shell.waitForLog(`embedded ui served for ${appUrl}`);
+    await shell.waitForUrl((href) => href === appUrl);
+    assert.equal(await shell.evaluate('document.title'), 'Личный секретарь');
+    assert.equal(await shell.evaluate('document.body.hasAttribute("data-stand-in")'), false);
+    assert.equal(await shell.evaluate('location.origin'), server.url);
+    const appRequests = () => server.requests.filter((r) => r.path.startsWith('/tavrin'));
+    assert.deepEqual(appRequests(), [], 'the network never saw the application path');
+
+    // Same-origin requests from the page reach the server, cookies included.
+    const cookie = await shell.evaluate(
+      `fetch('/set-cookie').then(() => fetch('/echo-cookie')).then((r) => r.text())`,
+    );
+    assert.equal(cookie, 'session=s3cret');
+
+    // A reload is answered again; the query does not matter.
+    await shell.evaluate(`location.reload()`);
+    await waitFor(() => shell.logLines().filter((l) => l === `embedded ui served for ${appUrl}`).length === 2, {
+      what: 'the reload to be answered',
+    });
+    await shell.evaluate(`location.href = '/tavrin/index.html?x=1'`);
+    await shell.waitForLog(`embedded ui served for ${server.url}/tavrin/index.html?x=1`);
+    assert.deepEqual(appRequests(), []);
+
+    // Any other path goes to the network.
+    await shell.evaluate(`location.href = '/tavrin/notes'`);
+    await waitFor(() => appRequests().some((r) => r.path === '/tavrin/notes'), { what: 'the network request' });
+    assert.ok(!shell.logLines().includes(`embedded ui served for ${server.url}/tavrin/notes`));
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('the token is seeded once into the start-up origin; every document gets the flag and the bridge', { skip }, async () => {
+  const dataDir = makeTempDir();
+  writeFileSync(path.join(dataDir, 'token.txt'), '  tok"en\\with\nline  \r\n');
+  const shell = await launchShell({ server: server.url, dataDir });
+  try {
+    await shell.waitForLog('identity token: using token.txt');
+    assert.ok(!shell.log().includes('tok"en'), 'the token is never logged');
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/with-frame'`);
+    const reports = await waitFor(
+      () => shell.evaluate('window.frameReports && frameReports.length ? frameReports : null').catch(() => null),
+      { what: 'the frame report' },
+    );
+    const top = await shell.evaluate('report()');
+    assert.deepEqual(top, {
+      origin: server.url,
+      flag: true,
+      bridge: 'function',
+      ipc: 'function',
+      token: 'tok"en\\with\nline',
+      seeded: '1',
+    });
+    assert.deepEqual(reports[0], {
+      origin: other.url,
+      flag: true,
+      bridge: 'function',
+      ipc: 'function',
+      token: null,
+      seeded: null,
+    });
+    // The channel cannot be replaced, removed or changed by the page.
+    const channel = await shell.evaluate(`(() => {
+      const original = window.ipc;
+      try { window.ipc = 1; } catch (e) {}
+      try { delete window.ipc; } catch (e) {}
+      let redefined = true;
+      try { Object.defineProperty(window, 'ipc', { value: 2 }); } catch (e) { redefined = false; }
+      try { window.ipc.postMessage = null; } catch (e) {}
+      return { same: window.ipc === original, redefined, frozen: Object.isFrozen(window.ipc),
+               post: typeof window.ipc.postMessage };
+    })()`);
+    assert.deepEqual(channel, { same: true, redefined: false, frozen: true, post: 'function' });
+
+    // The page signs out; the seed is not put back at the next start.
+    await shell.evaluate(`localStorage.removeItem('cw_user_token')`);
+  } finally {
+    await shell.stop();
+  }
+  const again = await launchShell({ server: server.url, dataDir });
+  try {
+    await again.waitForLog(/^page load finished /);
+    await again.evaluate(`location.href = '/report'`);
+    const report = await waitFor(() => again.evaluate('typeof report === "function" && report()').catch(() => null), {
+      what: 'the report page',
+    });
+    assert.equal(report.token, null);
+    assert.equal(report.seeded, '1');
+  } finally {
+    await again.stop();
+  }
+});
+
+test('foreign links, redirects and pop-ups go to the default browser; in-app pop-ups keep their opener', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/links'`);
+    await shell.waitForUrl((href) => href === `${server.url}/links`);
+
+    await shell.evaluate(`document.getElementById('foreign').click()`);
+    await waitFor(() => shell.openedInBrowser().includes(`${FOREIGN}/clicked`), { what: 'the browser launch' });
+    await sleep(300);
+    assert.equal(await shell.evaluate('location.href'), `${server.url}/links`);
+
+    await shell.evaluate(`document.getElementById('local').click()`);
+    await shell.waitForUrl((href) => href === `${server.url}/blank?x=1`);
+
+    // A server-side redirect to a foreign host is cancelled and handed to the browser.
+    await shell.evaluate(`location.href = '/tavrin/redirect-away'`);
+    await waitFor(() => shell.openedInBrowser().includes(`${FOREIGN}/redirected`), { what: 'the redirect target' });
+    assert.equal(await shell.evaluate('location.href'), `${server.url}/blank?x=1`);
+
+    // A foreign pop-up: no window for the page (the engine hands back a window that is closed at
+    // once), the browser gets the address.
+    const noWindow = await shell.evaluate(`new Promise((resolve) => {
+      const popup = window.open('${FOREIGN}/popup');
+      setTimeout(() => resolve(popup === null || popup.closed), 300);
+    })`);
+    assert.equal(noWindow, true);
+    await waitFor(() => shell.openedInBrowser().includes(`${FOREIGN}/popup`), { what: 'the foreign pop-up' });
+
+    // An in-app pop-up opens inside with the page as its opener; the sign-in pop-up posts back.
+    const received = await shell.evaluate(`new Promise((resolve) => {
+      addEventListener('message', (e) => resolve(e.data), { once: true });
+      window.signIn = window.open('/v1/login/widget/yandex', 'signin', 'width=480,height=600');
+    })`);
+    assert.equal(received.type, 'velmora:login');
+    assert.equal(typeof received.token, 'string');
+    assert.deepEqual(shell.openedInBrowser().filter((u) => u.includes('/v1/login')), []);
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('permissions: clipboard reading is allowed, everything else refused without a prompt', { skip }, async () => {
+  // Fake capture devices, so that a refusal is the policy's and not the lack of a camera; this
+  // also takes the engine's arguments from the environment.
+  const args = '--no-sandbox --use-fake-device-for-media-stream';
+  const shell = await launchShell({ server: server.url, env: { APP_DESKTOP_WEBVIEW_ARGS: ` ${args} ` } });
+  try {
+    await shell.waitForLog(`webview args (env): ${args}`);
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/blank'`);
+    await shell.waitForUrl((href) => href === `${server.url}/blank`);
+    assert.equal(await shell.evaluate('Notification.requestPermission()'), 'denied');
+    const geolocation = await shell.evaluate(`new Promise((resolve) =>
+      navigator.geolocation.getCurrentPosition(() => resolve('granted'), (e) => resolve(e.code)))`);
+    assert.equal(geolocation, 1);
+    const media = await shell.evaluate(`navigator.mediaDevices.getUserMedia({ audio: true })
+      .then(() => 'granted', (e) => e.name)`);
+    assert.equal(media, 'NotAllowedError');
+    const page = await shell.mainPage();
+    await page.Page.bringToFront();
+    const { result } = await page.Runtime.evaluate({
+      expression: `navigator.clipboard.writeText('from the page').then(() => navigator.clipboard.readText())`,
+      awaitPromise: true,
+      userGesture: true,
+      returnByValue: true,
+    });
+    assert.equal(result.value, 'from the page');
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('Ctrl with the wheel or with plus and minus does not zoom the view', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const width = () => shell.evaluate('document.documentElement.clientWidth');
+    const before = await width();
+    const [window] = await findWindows('Tavrin — заметки');
+    await run('xdotool', ['mousemove', '--window', window, '400', '400']);
+    await run('xdotool', ['keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '5', 'keyup', 'ctrl']);
+    await run('xdotool', ['key', 'ctrl+plus', 'ctrl+equal', 'ctrl+minus']);
+    await sleep(500);
+    assert.equal(await width(), before);
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('a normal start logs its lines in order', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    const appUrl = `${server.url}/tavrin/`;
+    await shell.waitForLog(`page load finished ${appUrl}`);
+    assert.deepEqual(shell.logLines(), [
+      'app: Tavrin',
+      `server: ${appUrl}`,
+      'window created',
+      'webview: sandbox OFF for fast start',
+      `embedded ui served for ${appUrl}`,
+      `page load started ${appUrl}`,
+      `page load finished ${appUrl}`,
+    ]);
+  } finally {
+    await shell.stop();
+  }
+});

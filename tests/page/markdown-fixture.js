@@ -1,0 +1,67 @@
+// Loads the page's Markdown section on its own: in Node through node:vm for the pure functions,
+// and as a small page in Debian's chromium for the hostile corpus and the benchmark.
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import vm from "node:vm";
+
+export const repoRoot = fileURLToPath(new URL("../../", import.meta.url));
+export const markdownSource = readFileSync(`${repoRoot}web/script/40-markdown.js`, "utf8");
+export const markdownStyles = readFileSync(`${repoRoot}web/styles/40-markdown.css`, "utf8");
+
+const EXPORTS = [
+  "escapeHtml",
+  "isoToday",
+  "fmtDueDate",
+  "isDueOverdue",
+  "taskTextHtml",
+  "renderInline",
+  "renderMarkdown",
+  "taskLineIndexes",
+  "toggleTask",
+];
+
+// The section runs as it does in the page: inside one strict function, with the page helpers it
+// calls (toast, notesCall, selectNote) given by the caller.
+export function loadMarkdown(helpers = {}) {
+  const wrapped =
+    "(function (toast, notesCall, selectNote) {\n\"use strict\";\n" +
+    markdownSource +
+    `\nreturn { ${EXPORTS.join(", ")} };\n})`;
+  const factory = vm.runInNewContext(wrapped, {}, { filename: "40-markdown.js" });
+  const missing = () => {
+    throw new Error("page helper not provided");
+  };
+  return factory(helpers.toast ?? missing, helpers.notesCall ?? missing, helpers.selectNote ?? missing);
+}
+
+// A page holding the section and its styles, exposing renderMarkdown as window.renderMarkdown
+// and a container of class markdown with the id "out".
+export function markdownTestPage() {
+  return `<!DOCTYPE html>
+<html lang="ru"><head><meta charset="UTF-8"><title>markdown</title>
+<style>:root { --ink: #1b1d29; --muted: #6b7280; --line: #e6e8f0; --accent: #6d5efc; --accent-strong: #5546e8; }
+${markdownStyles}</style></head>
+<body><div id="out" class="markdown"></div>
+<script>
+(function () {
+"use strict";
+${markdownSource}
+window.renderMarkdown = renderMarkdown;
+})();
+</script></body></html>`;
+}
+
+export const CHROMIUM_ARGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export async function launchChromium() {
+  const { chromium } = await import("playwright-core");
+  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+}

@@ -1,0 +1,97 @@
+#include "core/browser_args.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "fake_platform.h"
+
+namespace shell {
+namespace {
+
+const std::string kSandboxOn =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    "--autoplay-policy=no-user-gesture-required";
+const std::string kSandboxOff =
+    "--no-sandbox --disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+
+Environment environment_with(std::map<std::string, std::string> vars) {
+  Environment env;
+  env.get = [vars = std::move(vars)](const std::string& name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end())
+      return std::nullopt;
+    return it->second;
+  };
+  return env;
+}
+
+TEST(ChooseBrowserArgs, FirstApplyingRuleDecidesAndIsLogged) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> vars;
+    std::string args;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, kSandboxOff, "webview: sandbox OFF for fast start"},
+      {"args used trimmed",
+       {{"APP_DESKTOP_WEBVIEW_ARGS", "  --foo --bar=1\n"}, {"APP_DESKTOP_WEBVIEW_SANDBOX", "1"}},
+       "--foo --bar=1",
+       "webview args (env): --foo --bar=1"},
+      {"args trimmed of unicode space",
+       {{"APP_DESKTOP_WEBVIEW_ARGS", "\xC2\xA0--x\xE3\x80\x80"}},
+       "--x",
+       "webview args (env): --x"},
+      {"blank args fall through",
+       {{"APP_DESKTOP_WEBVIEW_ARGS", " \t "}, {"APP_DESKTOP_WEBVIEW_SANDBOX", "1"}},
+       kSandboxOn,
+       "webview: sandbox ON"},
+      {"args not utf-8 count as unset",
+       {{"APP_DESKTOP_WEBVIEW_ARGS", "--x\xFF"}},
+       kSandboxOff,
+       "webview: sandbox OFF for fast start"},
+      {"sandbox 1", {{"APP_DESKTOP_WEBVIEW_SANDBOX", "1"}}, kSandboxOn, "webview: sandbox ON"},
+      {"sandbox true",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "true"}},
+       kSandboxOn,
+       "webview: sandbox ON"},
+      {"sandbox TRUE",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "TRUE"}},
+       kSandboxOn,
+       "webview: sandbox ON"},
+      {"sandbox True",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "True"}},
+       kSandboxOn,
+       "webview: sandbox ON"},
+      {"sandbox with leading space",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", " true"}},
+       kSandboxOff,
+       "webview: sandbox OFF for fast start"},
+      {"sandbox yes",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "yes"}},
+       kSandboxOff,
+       "webview: sandbox OFF for fast start"},
+      {"sandbox 2",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "2"}},
+       kSandboxOff,
+       "webview: sandbox OFF for fast start"},
+      {"sandbox empty",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", ""}},
+       kSandboxOff,
+       "webview: sandbox OFF for fast start"},
+      {"sandbox trueish non-ascii",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "tru\xC3\xA9"}},
+       kSandboxOff,
+       "webview: sandbox OFF for fast start"},
+  };
+  for (const auto& c : cases) {
+    fakes::ScratchFolder logs;
+    EXPECT_EQ(choose_browser_args(logs.path(), environment_with(c.vars)), c.args) << c.name;
+    EXPECT_EQ(fakes::log_texts(logs.path()), std::vector<std::string>{c.log}) << c.name;
+  }
+  EXPECT_EQ(kSandboxOff.size(), 75u);
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,278 @@
+#include "core/data_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/log.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "data-folder-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+using Variables = std::map<std::string, std::string>;
+
+Environment make_env(Variables variables, std::optional<std::string> executable_path) {
+  Environment env;
+  env.get = [variables](const std::string& name) -> std::optional<std::string> {
+    auto found = variables.find(name);
+    if (found == variables.end())
+      return std::nullopt;
+    return found->second;
+  };
+  env.executable_path = std::move(executable_path);
+  return env;
+}
+
+Manifest manifest_with(std::string name, std::optional<std::string> data_dir) {
+  Manifest manifest;
+  manifest.name = std::move(name);
+  manifest.data_dir = std::move(data_dir);
+  return manifest;
+}
+
+TEST(ResolveDataFolder, FollowsTheRulesInOrder) {
+  TempFolder folder;
+  fs::create_directories(folder.path() / "bin");
+  const std::string executable = folder / "bin/velmora";
+  const std::string executable_dir = folder / "bin";
+
+  const Manifest tavrin = manifest_with("Tavrin", "Tavrin");
+  const Manifest spaced = manifest_with("Velmora App", " My Notes ");
+  const Manifest blank = manifest_with("Velmora App", "   ");
+  const Manifest absolute = manifest_with("Velmora App", "/srv/notes");
+  const Manifest cyrillic = manifest_with("Velmora App", "Заметки");
+  const Manifest unnamed = manifest_with("Заметки", std::nullopt);
+  const Manifest nbsp = manifest_with("Velmora App", "\xC2\xA0Notes\xC2\xA0");
+
+  struct Case {
+    Variables variables;
+    Manifest manifest;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // The explicit folder wins over everything, taken as it is.
+      {{{"APP_DESKTOP_DATA_DIR", ""}, {"LOCALAPPDATA", "/l"}, {"HOME", "/h"}}, tavrin, ""},
+      {{{"APP_DESKTOP_DATA_DIR", "/d/x  "}}, tavrin, "/d/x  "},
+      {{{"APP_DESKTOP_DATA_DIR", "relative"}}, tavrin, "relative"},
+      {{{"APP_DESKTOP_DATA_DIR", "/d/\xFF"}}, tavrin, "/d/\xFF"},
+      // LOCALAPPDATA: the folder name unslugged.
+      {{{"LOCALAPPDATA", "/l"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, tavrin, "/l/Tavrin"},
+      {{{"LOCALAPPDATA", "/l/"}}, tavrin, "/l/Tavrin"},
+      {{{"LOCALAPPDATA", ""}}, tavrin, "Tavrin"},
+      {{{"LOCALAPPDATA", "/l\xFF"}}, tavrin, "/l\xFF/Tavrin"},
+      {{{"LOCALAPPDATA", "/l"}}, spaced, "/l/My Notes"},
+      {{{"LOCALAPPDATA", "/l"}}, nbsp, "/l/Notes"},
+      {{{"LOCALAPPDATA", "/l"}}, blank, "/l/Velmora-App"},
+      {{{"LOCALAPPDATA", "/l"}}, absolute, "/srv/notes"},
+      {{{"LOCALAPPDATA", "/l"}}, cyrillic, "/l/Заметки"},
+      {{{"LOCALAPPDATA", "/l"}}, unnamed, "/l/app"},
+      // XDG_DATA_HOME and HOME: the folder name slugged.
+      {{{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, spaced, "/x/My-Notes"},
+      {{{"XDG_DATA_HOME", "/x"}}, absolute, "/x/srv-notes"},
+      {{{"XDG_DATA_HOME", "/x"}}, cyrillic, "/x/app"},
+      {{{"XDG_DATA_HOME", ""}}, tavrin, "Tavrin"},
+      {{{"HOME", "/home/u"}}, tavrin, "/home/u/.local/share/Tavrin"},
+      {{{"HOME", "/home/u/"}}, blank, "/home/u/.local/share/Velmora-App"},
+      {{{"HOME", "C:\\Users\\u"}}, tavrin, "C:\\Users\\u/.local/share/Tavrin"},
+      {{{"HOME", ""}}, absolute, ".local/share/srv-notes"},
+      // Nothing set: the executable's folder.
+      {{}, tavrin, executable_dir},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve_data_folder(c.manifest, make_env(c.variables, executable)), c.expected)
+        << c.expected;
+  }
+  EXPECT_EQ(resolve_data_folder(tavrin, make_env({}, std::nullopt)), ".");
+}
+
+TEST(ResolveDataFolder, PortableMarkerOfAnyKindSelectsTheExecutableFolder) {
+  const Variables per_user = {{"LOCALAPPDATA", "/l"}, {"HOME", "/h"}};
+  const Manifest manifest = manifest_with("Tavrin", "Tavrin");
+
+  struct Case {
+    std::string label;
+    void (*make_marker)(const fs::path& marker, const fs::path& folder);
+    bool portable;
+  };
+  const Case cases[] = {
+      {"file", [](const fs::path& m, const fs::path&) { std::ofstream(m) << "x"; }, true},
+      {"empty file", [](const fs::path& m, const fs::path&) { std::ofstream{m}; }, true},
+      {"folder", [](const fs::path& m, const fs::path&) { fs::create_directory(m); }, true},
+      {"link to a file",
+       [](const fs::path& m, const fs::path& f) {
+         std::ofstream(f / "target") << "x";
+         fs::create_symlink(f / "target", m);
+       },
+       true},
+      {"dangling link",
+       [](const fs::path& m, const fs::path& f) { fs::create_symlink(f / "missing", m); }, false},
+      {"none", [](const fs::path&, const fs::path&) {}, false},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    fs::create_directories(folder.path() / "bin");
+    c.make_marker(folder.path() / "bin" / "portable.flag", folder.path());
+    const std::string executable = folder / "bin/velmora";
+    const std::string expected = c.portable ? folder / "bin" : "/l/Tavrin";
+    EXPECT_EQ(resolve_data_folder(manifest, make_env(per_user, executable)), expected) << c.label;
+    // The explicit folder still comes first.
+    EXPECT_EQ(resolve_data_folder(manifest, make_env({{"APP_DESKTOP_DATA_DIR", "/d"}}, executable)),
+              "/d")
+        << c.label;
+  }
+}
+
+TEST(ExecutableFolder, IsTheParentOfTheExecutablePath) {
+  struct Case {
+    std::optional<std::string> executable_path;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"/usr/lib/velmora/velmora", "/usr/lib/velmora"},
+      {"/velmora", "/"},
+      {"//velmora", "/"},
+      {"/opt//velmora", "/opt"},
+      {"velmora", "."},
+      {"bin/velmora", "bin"},
+      {"/", std::nullopt},
+      {"", std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(executable_folder(make_env({}, c.executable_path)), c.expected)
+        << c.executable_path.value_or("(unknown)");
+  }
+}
+
+TEST(DataFolderSlug, KeepsAsciiLettersAndDigitsOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Velmora App", "Velmora-App"},
+      {"Tavrin", "Tavrin"},
+      {"my.notes_app", "my-notes-app"},
+      {"a  b", "a--b"},
+      {"  Notes  ", "Notes"},
+      {"Заметки 2", "2"},
+      {"Заметки", "app"},
+      {"", "app"},
+      {"---", "app"},
+      {"-a-b-", "a-b"},
+      {"a\xF0\x9F\x93\x9D"
+       "b",
+       "a-b"},  // one dash per character, not per byte
+      {"a\xFF\xFE"
+       "b",
+       "a--b"},  // stray bytes count one each
+      {"\xD0", "app"},
+  };
+  for (const auto& [text, slug] : cases) {
+    EXPECT_EQ(data_folder_slug(text), slug) << text;
+  }
+}
+
+TEST(SlugMapChar, MapsEverythingButAsciiLettersAndDigitsToADash) {
+  for (char32_t kept : {U'A', U'Z', U'a', U'z', U'0', U'9', U'm'}) {
+    EXPECT_EQ(slug_map_char(kept), kept);
+  }
+  for (char32_t dashed : {U'-', U'_', U'.', U' ', U'/', U'@', U'[', U'`', U'{', U':', U'\0',
+                          U'\u00E9', U'\u0416', U'\uFF21', U'\U0001F4DD'}) {
+    EXPECT_EQ(slug_map_char(dashed), U'-') << static_cast<uint32_t>(dashed);
+  }
+}
+
+TEST(JoinPath, PutsOneSeparatorUnlessTheComponentIsAbsolute) {
+  struct Case {
+    std::string base, component, expected;
+  };
+  const Case cases[] = {
+      {"/a", "b", "/a/b"},
+      {"/a/", "b", "/a/b"},
+      {"", "b", "b"},
+      {"/a", ".local/share", "/a/.local/share"},
+      {"/a", "/b", "/b"},
+      {"", "/b", "/b"},
+      {"a\\b", "c", "a\\b/c"},
+      {"/", "b", "/b"},
+      {"/a", "b c ", "/a/b c "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(join_path(c.base, c.component), c.expected) << c.base << " + " << c.component;
+  }
+}
+
+TEST(CreateLogsFolder, CreatesEveryMissingFolderAndAcceptsExistingOnes) {
+  TempFolder folder;
+  const std::string logs = folder / "a/b/c/logs";
+  ASSERT_TRUE(create_logs_folder(logs));
+  EXPECT_TRUE(fs::is_directory(logs));
+  EXPECT_TRUE(create_logs_folder(logs));
+  EXPECT_TRUE(create_logs_folder(folder / "a/b/"));
+  EXPECT_TRUE(create_logs_folder(folder / "a//b2/./logs"));
+  EXPECT_TRUE(fs::is_directory(folder / "a/b2/logs"));
+
+  fs::create_symlink(folder / "a", folder / "link");
+  EXPECT_TRUE(create_logs_folder(folder / "link/b/c/logs"));
+}
+
+TEST(CreateLogsFolder, ReportsTheFirstFailingCreation) {
+  TempFolder folder;
+  std::ofstream(folder / "file") << "x";
+  Status below_file = create_logs_folder(folder / "file/data/logs");
+  ASSERT_FALSE(below_file);
+  EXPECT_EQ(below_file.error(), os_error_text(ENOTDIR)) << "a file where a folder is needed";
+  EXPECT_FALSE(fs::exists(folder / "file/data"));
+
+  Status file_in_place = create_logs_folder(folder / "file");
+  ASSERT_FALSE(file_in_place);
+  EXPECT_EQ(file_in_place.error(), os_error_text(EEXIST));
+
+  if (::geteuid() != 0) {
+    fs::create_directory(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    Status locked = create_logs_folder(folder / "locked/data/logs");
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error(), os_error_text(EACCES));
+  }
+}
+
+TEST(InstancePort, IsFnv1aOfTheUtf8KeyModulo200) {
+  const std::pair<std::string, std::uint16_t> cases[] = {
+      {"", 47861},  // the offset basis 0x811C9DC5
+      {"a", 47820}, {"foobar", 47920}, {"/home/u/.local/share/Tavrin", 47912}, {"Заметки", 47802},
+  };
+  for (const auto& [key, port] : cases) {
+    EXPECT_EQ(instance_port(key), port) << key;
+  }
+  for (int i = 0; i < 2000; ++i) {
+    std::uint16_t port = instance_port("/data/" + std::to_string(i));
+    EXPECT_GE(port, 47800);
+    EXPECT_LE(port, 47999);
+  }
+}
+
+}  // namespace
+}  // namespace shell

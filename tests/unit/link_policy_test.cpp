@@ -1,0 +1,92 @@
+#include "core/link_policy.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+
+namespace shell {
+namespace {
+
+using platform::PermissionDecision;
+using platform::PermissionKind;
+
+TEST(PermissionPolicy, AllowsOnlyClipboardRead) {
+  for (int value = -1; value <= 20; ++value) {
+    const auto kind = static_cast<PermissionKind>(value);
+    const auto expected = value == 6 ? PermissionDecision::Allow : PermissionDecision::Deny;
+    EXPECT_EQ(on_permission_request(kind), expected) << value;
+  }
+}
+
+TEST(PageLoad, LogsPhaseAndUrl) {
+  fakes::ScratchFolder logs;
+  on_page_load(logs.path(), platform::PageLoadPhase::Started, "about:blank");
+  on_page_load(logs.path(), platform::PageLoadPhase::Finished, "https://example.com/tavrin/?a=1");
+  EXPECT_EQ(fakes::log_texts(logs.path()),
+            (std::vector<std::string>{"page load started about:blank",
+                                      "page load finished https://example.com/tavrin/?a=1"}));
+}
+
+class LinkPolicy : public ::testing::Test {
+ protected:
+  std::shared_ptr<fakes::LauncherRecord> launcher_ = std::make_shared<fakes::LauncherRecord>();
+  LinkPolicyState state_{
+      make_shared_string("https://example.com"),
+      std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Sso.Example.org"}),
+      fakes::make_launcher(launcher_)};
+};
+
+TEST_F(LinkPolicy, KeepsInAppUrlsAndSendsForeignOnesToTheBrowser) {
+  struct Case {
+    std::string url;
+    bool in_app;
+  };
+  const Case cases[] = {
+      {"https://example.com", true},
+      {"https://example.com/tavrin/notes", true},
+      {"https://example.com?x=1", true},
+      {"https://example.com#top", true},
+      {"about:blank", true},
+      {"data:text/html,<p>x</p>", true},
+      {"blob:https://example.org/1", true},
+      {"https://sso.example.org/login", true},
+      {"https://example.com:3000/", false},
+      {"https://example.com.example.org/", false},
+      {"http://example.com/", false},
+      {"https://other.org/page?q=1#f", false},
+      {"http://sso.example.org/", false},
+      {"https://a.sso.example.org/", false},
+      {"mailto:someone@example.com", false},
+  };
+  for (const auto& handler : {&on_navigation, &on_new_window}) {
+    for (const auto& c : cases) {
+      launcher_->opened.clear();
+      EXPECT_EQ(handler(state_, c.url), c.in_app) << c.url;
+      if (c.in_app) {
+        EXPECT_TRUE(launcher_->opened.empty()) << c.url;
+      } else {
+        EXPECT_EQ(launcher_->opened, std::vector<std::string>{c.url});
+      }
+    }
+  }
+}
+
+TEST_F(LinkPolicy, FailedLaunchStillKeepsForeignUrlOut) {
+  launcher_->error = "no browser";
+  EXPECT_FALSE(on_navigation(state_, "https://other.org/"));
+  EXPECT_FALSE(on_new_window(state_, "https://other.org/"));
+  EXPECT_EQ(launcher_->opened.size(), 2u);
+}
+
+TEST_F(LinkPolicy, FollowsTheCurrentOriginAfterASwitch) {
+  EXPECT_FALSE(on_navigation(state_, "http://127.0.0.1:3000/tavrin/"));
+  state_.current_origin->set("http://127.0.0.1:3000");
+  launcher_->opened.clear();
+  EXPECT_TRUE(on_navigation(state_, "http://127.0.0.1:3000/tavrin/"));
+  EXPECT_TRUE(on_new_window(state_, "http://127.0.0.1:3000/x"));
+  EXPECT_FALSE(on_navigation(state_, "https://example.com/tavrin/"));
+  EXPECT_EQ(launcher_->opened, std::vector<std::string>{"https://example.com/tavrin/"});
+}
+
+}  // namespace
+}  // namespace shell

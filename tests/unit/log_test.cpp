@@ -1,0 +1,173 @@
+#include "core/log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "log-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  std::string path() const { return path_.string(); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+struct LogLine {
+  std::uint64_t elapsed_ms;
+  std::string text;
+};
+
+// Splits log content into lines, given the texts that were written (a text may hold a line
+// feed, so the content alone cannot say where a line ends). Each prefix must be exactly the one
+// that log_line_prefix gives for its count.
+std::vector<LogLine> parse_log(std::string_view content, const std::vector<std::string>& texts) {
+  std::vector<LogLine> lines;
+  for (const auto& text : texts) {
+    size_t prefix_end = content.find(" ms] ");
+    if (content.empty() || content.front() != '[' || prefix_end == std::string_view::npos) {
+      ADD_FAILURE() << "no prefix at: " << content;
+      return lines;
+    }
+    std::string digits(content.substr(1, prefix_end - 1));
+    digits.erase(0, digits.find_first_not_of(' '));
+    std::uint64_t elapsed = std::stoull(digits);
+    std::string prefix = log_line_prefix(elapsed);
+    EXPECT_EQ(content.substr(0, prefix.size()), prefix);
+    content.remove_prefix(prefix.size());
+    EXPECT_EQ(content.substr(0, text.size() + 1), text + "\n");
+    content.remove_prefix(std::min(content.size(), text.size() + 1));
+    lines.push_back({elapsed, text});
+  }
+  EXPECT_EQ(content, "") << "content after the last line";
+  return lines;
+}
+
+std::uint64_t millis_between(std::chrono::steady_clock::time_point from,
+                             std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+TEST(LogLinePrefix, RightAlignsTheMillisecondsInSixColumnsWithoutCutting) {
+  const std::pair<std::uint64_t, std::string> cases[] = {
+      {0, "[     0 ms] "},        {42, "[    42 ms] "},
+      {99999, "[ 99999 ms] "},    {123456, "[123456 ms] "},
+      {999999, "[999999 ms] "},   {1000000, "[1000000 ms] "},
+      {1234567, "[1234567 ms] "}, {UINT64_MAX, "[18446744073709551615 ms] "},
+  };
+  for (const auto& [elapsed, prefix] : cases) {
+    EXPECT_EQ(log_line_prefix(elapsed), prefix);
+  }
+}
+
+TEST(AppendLogLine, AppendsEachTextUnchangedToAnExistingLog) {
+  TempFolder logs;
+  const std::string log_path = logs / "desktop.log";
+  std::ofstream(log_path, std::ios::binary) << "earlier run\n";
+
+  const std::vector<std::string> texts = {"app: Tavrin", "", "two\nlines", "Заметки \t ",
+                                          std::string(100000, 'x')};
+  for (const auto& text : texts)
+    append_log_line(logs.path(), text);
+
+  std::string content = read_file(log_path);
+  ASSERT_EQ(content.rfind("earlier run\n", 0), 0u);
+  std::vector<LogLine> lines = parse_log(std::string_view(content).substr(12), texts);
+  ASSERT_EQ(lines.size(), texts.size());
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_LE(lines[i - 1].elapsed_ms, lines[i].elapsed_ms);
+}
+
+TEST(AppendLogLine, SwallowsFailuresAndCreatesNoFolder) {
+  TempFolder folder;
+  const std::string missing = folder / "data/logs";
+  append_log_line(missing, "lost");
+  EXPECT_FALSE(fs::exists(folder / "data"));
+
+  // desktop.log that is a folder: nothing happens.
+  fs::create_directories(folder / "blocked/desktop.log");
+  append_log_line(folder / "blocked", "lost");
+  EXPECT_TRUE(fs::is_directory(folder / "blocked/desktop.log"));
+
+  fs::create_directories(missing);
+  append_log_line(missing, "kept");
+  parse_log(read_file(missing + "/desktop.log"), {"kept"});
+}
+
+// The clock is process-wide, so these run in a fresh process of their own ("threadsafe" death
+// tests start the test binary anew). The child reports through its exit code.
+class AppendLogLineClock : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+  [[noreturn]] static void exit_with(const std::function<bool(const TempFolder&)>& check) {
+    bool passed;
+    {
+      TempFolder folder;
+      passed = check(folder);
+    }
+    std::_Exit(passed ? 0 : 1);
+  }
+};
+
+TEST_F(AppendLogLineClock, StartsAtTheFirstCall) {
+  EXPECT_EXIT(exit_with([](const TempFolder& logs) {
+                std::this_thread::sleep_for(200ms);
+                auto before = std::chrono::steady_clock::now();
+                append_log_line(logs.path(), "first");
+                auto after = std::chrono::steady_clock::now();
+                auto lines = parse_log(read_file(logs / "desktop.log"), {"first"});
+                std::cerr << "elapsed " << lines.at(0).elapsed_ms << " ms";
+                return lines.at(0).elapsed_ms <= millis_between(before, after);
+              }),
+              testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AppendLogLineClock, StartsAtAFirstCallThatFailed) {
+  EXPECT_EXIT(exit_with([](const TempFolder& folder) {
+                const std::string logs = folder / "logs";
+                std::this_thread::sleep_for(200ms);
+                auto before = std::chrono::steady_clock::now();
+                append_log_line(logs, "lost");
+                std::this_thread::sleep_for(100ms);
+                fs::create_directory(logs);
+                append_log_line(logs, "kept");
+                auto after = std::chrono::steady_clock::now();
+                auto lines = parse_log(read_file(logs + "/desktop.log"), {"kept"});
+                std::uint64_t elapsed = lines.at(0).elapsed_ms;
+                std::cerr << "elapsed " << elapsed << " ms";
+                return elapsed >= 100 && elapsed <= millis_between(before, after);
+              }),
+              testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,255 @@
+#include "core/script_message.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fake_platform.h"
+
+namespace shell {
+namespace {
+
+constexpr char kSetExample[] = R"({"action":"set-server","url":"example.org"})";
+
+class ScriptMessage : public ::testing::Test {
+ protected:
+  ScriptMessage() {
+    state_.proxy = std::make_unique<fakes::FakeEventLoopProxy>(loop_);
+    state_.app_path = "/tavrin";
+    state_.logs_dir = folder_.path();
+    state_.server_url_path = folder_.file("server.url");
+    state_.current_origin = make_shared_string("https://example.com");
+    state_.current_server = make_shared_string("https://example.com/tavrin/");
+  }
+
+  void send(const std::string& text, platform::ScriptMessageSender sender = kServerPage) {
+    on_script_message(state_, sender, text);
+  }
+
+  // Nothing at all happened: no log line, no file, same slots, no event.
+  void expect_untouched(const std::string& what) {
+    EXPECT_TRUE(fakes::log_texts(folder_.path()).empty()) << what;
+    EXPECT_FALSE(fakes::read_file(state_.server_url_path).has_value()) << what;
+    EXPECT_EQ(state_.current_origin->get(), "https://example.com") << what;
+    EXPECT_EQ(state_.current_server->get(), "https://example.com/tavrin/") << what;
+    EXPECT_TRUE(loop_->sent.empty()) << what;
+  }
+
+  void expect_switched_to(const std::string& address, const std::string& origin) {
+    EXPECT_EQ(fakes::read_file(state_.server_url_path), address);
+    EXPECT_EQ(state_.current_origin->get(), origin);
+    EXPECT_EQ(state_.current_server->get(), address);
+    ASSERT_FALSE(loop_->sent.empty());
+    const auto* navigate = std::get_if<NavigateEvent>(&loop_->sent.back());
+    ASSERT_NE(navigate, nullptr);
+    EXPECT_EQ(navigate->server_address, address);
+  }
+
+  std::vector<std::string> folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static inline const platform::ScriptMessageSender kServerPage{"https://example.com/tavrin/",
+                                                                false};
+  fakes::ScratchFolder folder_;
+  std::shared_ptr<fakes::EventLoopRecord> loop_ = std::make_shared<fakes::EventLoopRecord>();
+  ScriptMessageState state_;
+};
+
+TEST_F(ScriptMessage, AcceptedSwitchLogsWritesReplacesSlotsAndNavigates) {
+  send(R"({"action":"set-server","url":"  http://127.0.0.1:3000  "})");
+  EXPECT_EQ(fakes::log_texts(folder_.path()),
+            std::vector<std::string>{"server changed: http://127.0.0.1:3000/tavrin/"});
+  expect_switched_to("http://127.0.0.1:3000/tavrin/", "http://127.0.0.1:3000");
+  EXPECT_EQ(loop_->sent.size(), 1u);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"desktop.log", "server.url"}));
+}
+
+TEST_F(ScriptMessage, FileHoldsExactlyTheAddressAndIsReplacedWhole) {
+  fakes::write_file(state_.server_url_path, "https://a-much-longer-previous-address.example/x/\n");
+  send(R"({"action":"set-server","url":"https://example.com/tavrin/"})");
+  EXPECT_EQ(fakes::read_file(state_.server_url_path), "https://example.com/tavrin/");
+  EXPECT_EQ(fakes::read_file(state_.server_url_path)->size(), 27u);
+}
+
+TEST_F(ScriptMessage, SwitchingToTheCurrentAddressStillRunsTheWholeSwitch) {
+  send(R"({"action":"set-server","url":"https://example.com/tavrin/"})");
+  send(R"({"action":"set-server","url":"https://example.com/tavrin/"})");
+  EXPECT_EQ(fakes::log_texts(folder_.path()),
+            (std::vector<std::string>{"server changed: https://example.com/tavrin/",
+                                      "server changed: https://example.com/tavrin/"}));
+  EXPECT_EQ(loop_->sent.size(), 2u);
+  expect_switched_to("https://example.com/tavrin/", "https://example.com");
+}
+
+TEST_F(ScriptMessage, AcceptsOnlyTheCurrentOriginOrTheShownPickerPage) {
+  struct Case {
+    platform::ScriptMessageSender sender;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{"https://example.com/tavrin/", false}, true},
+      {{"https://example.com/other/page?x=1#y", false}, true},
+      {{"https://EXAMPLE.com:443/", false}, true},  // same origin once parsed
+      {{"https://example.com:8443/tavrin/", false}, false},
+      {{"http://example.com/tavrin/", false}, false},
+      {{"https://sub.example.com/", false}, false},
+      {{"https://sso.example.org/login", false}, false},
+      {{"about:blank", false}, false},
+      {{"data:text/html,hello", false}, false},
+      {{"", false}, false},
+      {{"not a url", false}, false},
+      {{"about:blank", true}, true},
+      {{"data:text/html;charset=UTF-8,picker", true}, true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(state_.server_url_path);
+    std::filesystem::remove(folder_.file("desktop.log"));
+    loop_->sent.clear();
+    state_.current_origin->set("https://example.com");
+    state_.current_server->set("https://example.com/tavrin/");
+
+    SCOPED_TRACE(c.sender.url);
+    send(kSetExample, c.sender);
+    if (c.accepted) {
+      expect_switched_to("https://example.org/tavrin/", "https://example.org");
+    } else {
+      expect_untouched(c.sender.url);
+    }
+  }
+}
+
+TEST_F(ScriptMessage, DropsEveryOtherShapeSilently) {
+  const std::string texts[] = {
+      "",
+      "   ",
+      "not json",
+      R"({"action":"Set-Server","url":"example.org"})",
+      R"({"action":"set-server ","url":"example.org"})",
+      R"({"action":"set-server","url":42})",
+      R"({"action":"set-server","url":null})",
+      R"({"action":"set-server","url":["example.org"]})",
+      R"({"action":"set-server"})",
+      R"({"url":"example.org"})",
+      R"({"action":["set-server"],"url":"example.org"})",
+      R"([{"action":"set-server","url":"example.org"}])",
+      R"("set-server")",
+      R"({"action":"set-server","url":"example.org"} x)",
+      R"({"action":"set-server","url":"example.org"}{})",
+      R"({"action":"set-server","url":"example.org",})",
+      R"({"action":"set-server","url":"example.org"} // note)",
+      "\xEF\xBB\xBF" + std::string(kSetExample),
+      R"({"action":"set-server","url":"exa)"
+      "\xFF"
+      R"(mple.org"})",
+  };
+  for (const auto& text : texts) {
+    send(text);
+    expect_untouched(text);
+  }
+}
+
+TEST_F(ScriptMessage, WhiteSpaceAroundAndExtraMembersAreFine) {
+  send(" \t\r\n{\"url\":\"example.org\",\"extra\":{\"a\":[1]},\"action\":\"set-server\"}\n ");
+  expect_switched_to("https://example.org/tavrin/", "https://example.org");
+}
+
+TEST_F(ScriptMessage, RefusedAddressIsLoggedAsReceivedAndChangesNothing) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"action":"set-server","url":""})", "ignored invalid server url: "},
+      {R"({"action":"set-server","url":"  ftp://example.org  "})",
+       "ignored invalid server url:   ftp://example.org  "},
+  };
+  for (const auto& [text, line] : cases) {
+    std::filesystem::remove(folder_.file("desktop.log"));
+    send(text);
+    EXPECT_EQ(fakes::log_texts(folder_.path()), std::vector<std::string>{line});
+    EXPECT_FALSE(fakes::read_file(state_.server_url_path).has_value());
+    EXPECT_EQ(state_.current_origin->get(), "https://example.com");
+    EXPECT_EQ(state_.current_server->get(), "https://example.com/tavrin/");
+    EXPECT_TRUE(loop_->sent.empty());
+  }
+}
+
+TEST_F(ScriptMessage, UnwritableFileIsLoggedAndTheSwitchGoesOn) {
+  state_.server_url_path = folder_.path() + "/missing/server.url";
+  send(kSetExample);
+  EXPECT_EQ(fakes::log_texts(folder_.path()),
+            (std::vector<std::string>{
+                "server changed: https://example.org/tavrin/",
+                "cannot persist server url: No such file or directory (os error 2)"}));
+  EXPECT_EQ(state_.current_origin->get(), "https://example.org");
+  EXPECT_EQ(state_.current_server->get(), "https://example.org/tavrin/");
+  ASSERT_EQ(loop_->sent.size(), 1u);
+}
+
+TEST_F(ScriptMessage, FailedReplaceLeavesNoTemporaryFileBehind) {
+  // A folder in place of server.url: the new file cannot take its place.
+  std::filesystem::create_directory(state_.server_url_path);
+  fakes::write_file(state_.server_url_path + "/keep", "x");
+  send(kSetExample);
+  const auto log = fakes::log_texts(folder_.path());
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[1].starts_with("cannot persist server url: ")) << log[1];
+  EXPECT_TRUE(log[1].ends_with(")")) << log[1];
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"desktop.log", "server.url"}));
+  EXPECT_EQ(fakes::read_file(state_.server_url_path + "/keep"), "x");
+  EXPECT_EQ(state_.current_server->get(), "https://example.org/tavrin/");
+}
+
+TEST_F(ScriptMessage, WriteFailingHalfWayKeepsThePreviousAddress) {
+  const std::string previous = "https://previous.example/tavrin/";
+  fakes::write_file(state_.server_url_path, previous);
+  fakes::write_file(folder_.file("desktop.log"), std::string(64, '.') + "\n");
+
+  // Files may not grow past 8 bytes: the address's write stops part-way with EFBIG.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto saved_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  send(kSetExample);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, saved_handler);
+
+  EXPECT_EQ(fakes::read_file(state_.server_url_path), previous);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"desktop.log", "server.url"}));
+  EXPECT_EQ(state_.current_server->get(), "https://example.org/tavrin/");
+}
+
+// A proxy that notes what the slots hold when Navigate is sent.
+class SlotWatchingProxy : public platform::EventLoopProxy {
+ public:
+  SlotWatchingProxy(SharedStringRef origin, SharedStringRef server, std::vector<std::string>& seen)
+      : origin_(std::move(origin)), server_(std::move(server)), seen_(seen) {}
+  bool send(AppEvent) override {
+    seen_.push_back(origin_->get());
+    seen_.push_back(server_->get());
+    return false;  // the loop has ended: dropped without a word
+  }
+  std::unique_ptr<platform::EventLoopProxy> clone() const override { return nullptr; }
+
+ private:
+  SharedStringRef origin_, server_;
+  std::vector<std::string>& seen_;
+};
+
+TEST_F(ScriptMessage, SlotsAreReplacedBeforeNavigateIsSent) {
+  std::vector<std::string> seen;
+  state_.proxy =
+      std::make_unique<SlotWatchingProxy>(state_.current_origin, state_.current_server, seen);
+  send(kSetExample);
+  EXPECT_EQ(seen, (std::vector<std::string>{"https://example.org", "https://example.org/tavrin/"}));
+  EXPECT_EQ(fakes::read_file(state_.server_url_path), "https://example.org/tavrin/");
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,334 @@
+// ---- Markdown renderer and checklists -----------------------------------------------------------
+// A small line-based dialect. All note text is escaped before any rule adds markup, so the
+// only elements in the output are the renderer's own. While rendering, fenced blocks stand in
+// the text as U+0000 "CODE" n U+0000, inline code spans as U+0001 "IC" n U+0001 and the opening
+// tags of links as U+0002 "A" n U+0002; note text never holds these characters (they are turned
+// into U+FFFD first), so a note cannot forge a marker.
+
+// One pass instead of five chained replaces: a body of many special characters would otherwise
+// be copied five times.
+function escapeHtml(s) {
+  const text = String(s);
+  let out = "";
+  let copied = 0;
+  for (let i = 0; i < text.length; i++) {
+    let entity;
+    switch (text.charCodeAt(i)) {
+      case 38: entity = "&amp;"; break;
+      case 60: entity = "&lt;"; break;
+      case 62: entity = "&gt;"; break;
+      case 34: entity = "&quot;"; break;
+      case 39: entity = "&#39;"; break;
+      default: continue;
+    }
+    out += text.slice(copied, i) + entity;
+    copied = i + 1;
+  }
+  return copied === 0 ? text : out + text.slice(copied);
+}
+
+function isoToday() {
+  const now = new Date();
+  const month = String(now.getMonth() + 1).padStart(2, "0");
+  const day = String(now.getDate()).padStart(2, "0");
+  return now.getFullYear() + "-" + month + "-" + day;
+}
+
+function fmtDueDate(iso) {
+  const text = iso == null ? "" : String(iso);
+  const parts = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  if (!parts) return text;
+  try {
+    // setFullYear keeps years below 100 as written (the Date constructor would add 1900) and
+    // rolls out-of-range months and days over.
+    const date = new Date(2000, 0, 1);
+    date.setFullYear(Number(parts[1]), Number(parts[2]) - 1, Number(parts[3]));
+    return dueDateFormat().format(date);
+  } catch (err) {
+    return text;
+  }
+}
+
+// Building the formatter costs far more than formatting, and a body may hold many badges.
+function dueDateFormat() {
+  if (!dueDateFormat.cached) {
+    const options = { day: "2-digit", month: "short", year: "numeric" };
+    dueDateFormat.cached = new Intl.DateTimeFormat("ru-RU", options);
+  }
+  return dueDateFormat.cached;
+}
+
+function isDueOverdue(iso) {
+  return Boolean(iso) && String(iso) < isoToday();
+}
+
+function dueBadgeHtml(iso) {
+  const cls = isDueOverdue(iso) ? "due-badge overdue" : "due-badge";
+  return '<span class="' + cls + '">\u{1F4C5} ' + escapeHtml(fmtDueDate(iso)) + "</span>";
+}
+
+function taskTextHtml(raw) {
+  const text = raw == null ? "" : String(raw);
+  const due = /@due\((\d{4}-\d{2}-\d{2})\)/i.exec(text);
+  const rest = text.replace(/@due\(\d{4}-\d{2}-\d{2}\)/gi, "").trim() || "(пустой пункт)";
+  const html = renderInline(rest);
+  return due ? html + " " + dueBadgeHtml(due[1]) : html;
+}
+
+// Replaces every link "[label](address)" by a link marker, the label and "</a>"; the opening
+// tags go into openingTags. Keeping the tags out of the text shields the address and the
+// "_blank" of target from the emphasis rules. An address holding a marker is not taken: a
+// fenced block's HTML inside the href would end the attribute. The scan is linear: every "["
+// before the same "]" shares that label end, and address ends found once are reused.
+function markLinks(text, openingTags) {
+  if (text.indexOf("](") < 0) return text;
+  const addressStop = /[\s)\u0000\u0001\u0002]/g;
+  let out = "";
+  let copied = 0;
+  let searchFrom = 0;
+  let stopSearchedFrom = -1;
+  let stopAt = -1;
+  for (;;) {
+    const open = text.indexOf("[", searchFrom);
+    if (open < 0) break;
+    const close = text.indexOf("]", open + 1);
+    if (close < 0) break;
+    searchFrom = close + 1;
+    if (close === open + 1 || text.charCodeAt(close + 1) !== 40 /* ( */) continue;
+    const addressStart = close + 2;
+    let schemeLength = 0;
+    if (text.startsWith("http://", addressStart)) schemeLength = 7;
+    else if (text.startsWith("https://", addressStart)) schemeLength = 8;
+    else if (text.startsWith("mailto:", addressStart)) schemeLength = 7;
+    else continue;
+    if (addressStart < stopSearchedFrom || addressStart > stopAt) {
+      addressStop.lastIndex = addressStart;
+      const found = addressStop.exec(text);
+      stopSearchedFrom = addressStart;
+      stopAt = found ? found.index : text.length;
+    }
+    const end = stopAt;
+    if (end <= addressStart + schemeLength || text.charCodeAt(end) !== 41 /* ) */) continue;
+    openingTags.push(
+      '<a href="' + text.slice(addressStart, end) + '" target="_blank" rel="noopener noreferrer">',
+    );
+    const marker = "\u0002A" + (openingTags.length - 1) + "\u0002";
+    out += text.slice(copied, open) + marker + text.slice(open + 1, close) + "</a>";
+    copied = end + 1;
+    searchFrom = end + 1;
+  }
+  return out + text.slice(copied);
+}
+
+function renderInline(text) {
+  let html = text == null ? "" : String(text);
+  if (/[\u0001\u0002]/.test(html)) html = html.replace(/[\u0001\u0002]/g, "\uFFFD");
+  const codeSpans = [];
+  const openingTags = [];
+  html = html.replace(/`([^`]+)`/g, (span, code) => {
+    codeSpans.push("<code>" + code + "</code>");
+    return "\u0001IC" + (codeSpans.length - 1) + "\u0001";
+  });
+  html = markLinks(html, openingTags)
+    .replace(/\*\*([^*]+)\*\*/g, "<strong>$1</strong>")
+    .replace(/__([^_]+)__/g, "<strong>$1</strong>")
+    .replace(/\*([^*]+)\*/g, "<em>$1</em>")
+    .replace(/_([^_]+)_/g, "<em>$1</em>")
+    .replace(/~~([^~]+)~~/g, "<del>$1</del>");
+  if (openingTags.length) html = html.replace(/\u0002A(\d+)\u0002/g, (m, n) => openingTags[n]);
+  if (codeSpans.length) html = html.replace(/\u0001IC(\d+)\u0001/g, (m, n) => codeSpans[n]);
+  return html;
+}
+
+// Cuts the fenced code blocks out of text (CR LF already replaced). Each block keeps its HTML
+// and the number of line feeds it swallowed, so that lines after it can be traced back to the
+// body's own line numbers.
+function cutFencedBlocks(text) {
+  const blocks = [];
+  let out = "";
+  let copied = 0;
+  for (;;) {
+    const open = text.indexOf("```", copied);
+    if (open < 0) break;
+    const infoEnd = text.indexOf("\n", open + 3);
+    if (infoEnd < 0) break;
+    const close = text.indexOf("```", infoEnd + 1);
+    // Without a closer here no later opener finds one either.
+    if (close < 0) break;
+    const info = text.slice(open + 3, infoEnd).trim();
+    let content = text.slice(infoEnd + 1, close);
+    if (content.endsWith("\n")) content = content.slice(0, -1);
+    let lineFeeds = 1;
+    for (let at = text.indexOf("\n", infoEnd + 1); at >= 0 && at < close; ) {
+      lineFeeds += 1;
+      at = text.indexOf("\n", at + 1);
+    }
+    const cls = info ? ' class="language-' + escapeHtml(info) + '"' : "";
+    blocks.push({
+      html: "<pre><code" + cls + ">" + escapeHtml(content) + "</code></pre>",
+      lineFeeds,
+    });
+    out += text.slice(copied, open) + "\u0000CODE" + (blocks.length - 1) + "\u0000";
+    copied = close + 3;
+  }
+  return { text: out + text.slice(copied), blocks };
+}
+
+function checklistItemHtml(item) {
+  const cls = item.checked ? "task-item done" : "task-item";
+  const checked = item.checked ? " checked" : "";
+  return (
+    '<li class="' + cls + '"><input type="checkbox" disabled' + checked +
+    ' data-task-index="' + item.index + '"> <span>' + taskTextHtml(item.text) + "</span></li>"
+  );
+}
+
+function markdownListHtml(list) {
+  if (list.kind === "task") {
+    return '<ul class="task-list">' + list.items.map(checklistItemHtml).join("") + "</ul>";
+  }
+  const tag = list.kind === "numbered" ? "ol" : "ul";
+  const items = list.items.map((item) => "<li>" + renderInline(item) + "</li>").join("");
+  return "<" + tag + ">" + items + "</" + tag + ">";
+}
+
+// Renders a body and reports, for every checklist item in drawing order, the 0-based number of
+// the body line its box was drawn from.
+function renderMarkdownTraced(md) {
+  const taskLines = [];
+  if (md == null || md === "") return { html: "", taskLines };
+  const text = String(md).replace(/\r\n/g, "\n").replace(/[\u0000-\u0002]/g, "\uFFFD");
+  const cut = cutFencedBlocks(text);
+  const lines = escapeHtml(cut.text).split("\n");
+  const out = [];
+  let paragraph = null;
+  let list = null;
+  let quote = null;
+  let taskCount = 0;
+  let sourceLine = 0;
+
+  function closeParagraph() {
+    if (paragraph) out.push("<p>" + renderInline(paragraph.join("<br>")) + "</p>");
+    paragraph = null;
+  }
+  function closeList() {
+    if (list) out.push(markdownListHtml(list));
+    list = null;
+  }
+  function closeQuote() {
+    if (quote) out.push("<blockquote>" + renderInline(quote.join("<br>")) + "</blockquote>");
+    quote = null;
+  }
+  function closeAll() {
+    closeParagraph();
+    closeList();
+    closeQuote();
+  }
+  function addListItem(kind, item) {
+    closeParagraph();
+    closeQuote();
+    if (list && list.kind !== kind) closeList();
+    if (!list) list = { kind, items: [] };
+    list.items.push(item);
+  }
+
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const trimmed = line.trim();
+    const first = trimmed.charAt(0);
+    const isBullet = first === "-" || first === "*" || first === "+";
+    let match = null;
+    if (trimmed === "") {
+      closeAll();
+    } else if (first === "\u0000" && /^\u0000CODE\d+\u0000$/.test(trimmed)) {
+      closeAll();
+      out.push(trimmed);
+    } else if (first === "#" && (match = /^(#{1,6})\s+([\s\S]+)$/.exec(trimmed))) {
+      closeAll();
+      const level = match[1].length;
+      out.push("<h" + level + ">" + renderInline(match[2]) + "</h" + level + ">");
+    } else if (first === "-" && /^-{3,}$/.test(trimmed)) {
+      closeAll();
+      out.push("<hr>");
+    } else if (first === "&" && (match = /^&gt;\s?([\s\S]*)$/.exec(trimmed))) {
+      closeParagraph();
+      closeList();
+      if (!quote) quote = [];
+      quote.push(match[1]);
+    } else if (
+      (first === "[" || isBullet) &&
+      (match = /^(?:[-*+]\s+)?\[([ xX]*)\]\s*([\s\S]*)$/.exec(trimmed))
+    ) {
+      const checked = /[xX]/.test(match[1]);
+      addListItem("task", { checked, text: match[2], index: taskCount });
+      taskCount += 1;
+      taskLines.push(sourceLine);
+    } else if (isBullet && (match = /^[-*+]\s+([\s\S]*)$/.exec(trimmed))) {
+      addListItem("bullet", match[1]);
+    } else if (first >= "0" && first <= "9" && (match = /^\d+\.\s+([\s\S]*)$/.exec(trimmed))) {
+      addListItem("numbered", match[1]);
+    } else {
+      closeList();
+      closeQuote();
+      if (!paragraph) paragraph = [];
+      paragraph.push(line);
+    }
+    sourceLine += 1;
+    if (cut.blocks.length && line.indexOf("\u0000") >= 0) {
+      for (const marker of line.matchAll(/\u0000CODE(\d+)\u0000/g)) {
+        sourceLine += cut.blocks[marker[1]].lineFeeds;
+      }
+    }
+  }
+  closeAll();
+
+  let html = out.join("\n");
+  if (cut.blocks.length) {
+    html = html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html);
+  }
+  return { html, taskLines };
+}
+
+function renderMarkdown(md) {
+  return renderMarkdownTraced(md).html;
+}
+
+function taskLineIndexes(md) {
+  const indexes = [];
+  let inFence = false;
+  const lines = md == null ? [] : String(md).split("\n");
+  for (let i = 0; i < lines.length; i++) {
+    if (/^\s*```/.test(lines[i])) inFence = !inFence;
+    else if (!inFence && /^\s*(?:[-*+]\s+)?\[[ xX]*\]/.test(lines[i])) indexes.push(i);
+  }
+  return indexes;
+}
+
+async function toggleTask(note, index, checked) {
+  const body = note && note.body != null ? String(note.body) : "";
+  const lineNumber = taskLineIndexes(body)[index];
+  // The line scan and the renderer disagree only around fences that do not stand on lines of
+  // their own; a box is ticked only when both name the same line, so no other line can change.
+  if (lineNumber === undefined || renderMarkdownTraced(body).taskLines[index] !== lineNumber) {
+    toast("Пункт чек-листа не найден");
+    return;
+  }
+  const lines = body.split("\n");
+  lines[lineNumber] = lines[lineNumber].replace(/\[[ xX]*\]/, checked ? "[x]" : "[ ]");
+  try {
+    await notesCall({
+      action: "save",
+      id: note.id,
+      body: lines.join("\n"),
+      expected_revision: note.revision,
+      source: "page",
+    });
+  } catch (err) {
+    toast("Не удалось обновить чек-лист: " + ((err && err.message) || String(err)));
+  }
+  try {
+    await selectNote(note.id);
+  } catch (err) {
+    // selectNote reports its own failures.
+  }
+}
