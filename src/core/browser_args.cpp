@@ -1,4 +1,5 @@
 #include "core/browser_args.h"
+#include "core/utf8.h"
 
 #include <optional>
 #include <string_view>

@@ -1,4 +1,5 @@
 #include "core/data_folder.h"
+#include "core/utf8.h"
 
 #include <sys/stat.h>
 

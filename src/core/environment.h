@@ -16,10 +16,4 @@ struct Environment {
 // The environment of this process: getenv and /proc/self/exe.
 Environment process_environment();
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
-// Removes characters with the Unicode White_Space property from both ends of UTF-8 text.
-std::string trim_unicode_whitespace(std::string_view text);
-
 }  // namespace shell

@@ -1,19 +1,19 @@
 #include "core/init_scripts.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "core/data_folder.h"
-#include "core/environment.h"
+#include "core/files.h"
 #include "core/log.h"
+#include "core/utf8.h"
 
 namespace shell {
 namespace {
+
+// A token is a few kilobytes at most; a larger file is not one.
+constexpr std::size_t kMaxTokenFileBytes = 1024 * 1024;
 
 // Runs only in documents of the start-up origin, and places the token once per profile: an
 // identity the page already holds is never overwritten, and a token the user signed out of is
@@ -118,32 +118,12 @@ std::string build_seed_script(const std::string& token, const std::string& start
   }
 }
 
-// Reads with plain system calls: a stream would throw on a folder in place of the file.
-std::optional<std::string> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      ::close(fd);
-      if (got < 0)
-        return std::nullopt;
-      return content;
-    }
-    content.append(buffer, static_cast<size_t>(got));
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> read_identity_token(const std::string& data_folder,
                                                const std::string& logs_dir) {
-  std::optional<std::string> content = read_whole_file(join_path(data_folder, "token.txt"));
+  std::optional<std::string> content =
+      read_regular_file(join_path(data_folder, "token.txt"), kMaxTokenFileBytes);
   if (!content || !is_valid_utf8(*content))
     return std::nullopt;
   std::string token = trim_unicode_whitespace(*content);

@@ -11,58 +11,9 @@
 
 #include "core/data_folder.h"
 #include "core/log.h"
+#include "core/utf8.h"
 
 namespace shell {
-namespace {
-
-// The path as UTF-8 text: valid UTF-8 unchanged, each maximal ill-formed subsequence replaced by
-// U+FFFD (the usual lossy decoding).
-std::string lossy_utf8(std::string_view bytes) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  std::string text;
-  text.reserve(bytes.size());
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    unsigned char lead = byte(pos);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0)
-        low = 0xA0;
-      if (lead == 0xED)
-        high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0)
-        low = 0x90;
-      if (lead == 0xF4)
-        high = 0x8F;
-    }
-    size_t valid = length == 0 ? 0 : 1;
-    while (valid > 0 && valid < length && pos + valid < bytes.size()) {
-      unsigned char c = byte(pos + valid);
-      bool in_range = valid == 1 ? c >= low && c <= high : c >= 0x80 && c <= 0xBF;
-      if (!in_range)
-        break;
-      ++valid;
-    }
-    if (length > 0 && valid == length) {
-      text.append(bytes.substr(pos, length));
-      pos += length;
-    } else {
-      text.append("\xEF\xBF\xBD");
-      pos += valid == 0 ? 1 : valid;
-    }
-  }
-  return text;
-}
-
-}  // namespace
 
 InstanceGuard::InstanceGuard(InstanceGuard&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), port_(other.port_) {}
@@ -83,7 +34,7 @@ InstanceGuard::~InstanceGuard() {
 }
 
 Result<InstanceGuard> bind_instance_socket(const std::string& data_folder) {
-  const std::uint16_t port = instance_port(lossy_utf8(data_folder));
+  const std::uint16_t port = instance_port(to_well_formed_utf8(data_folder));
 
   // Close-on-exec so that a browser started by the program cannot keep the port. No socket
   // option is set: SO_REUSEADDR would let a second instance bind beside the first.

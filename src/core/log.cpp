@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/data_folder.h"
+#include "core/files.h"
 
 namespace shell {
 namespace {
@@ -19,19 +20,6 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point log_start_instant() {
   static const Clock::time_point start = Clock::now();
   return start;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace

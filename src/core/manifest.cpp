@@ -14,6 +14,8 @@
 
 #include "core/assets.h"
 #include "core/data_folder.h"
+#include "core/files.h"
+#include "core/utf8.h"
 
 namespace shell {
 namespace {
@@ -312,35 +314,6 @@ class ManifestReader {
   size_t skip_depth_ = 0;  // open containers of the value being skipped
   bool skip_next_value_ = false;
 };
-
-std::optional<std::string> read_regular_file(const std::string& path) {
-  // O_NONBLOCK keeps a FIFO without a writer from blocking the open; only regular files are read,
-  // so neither a pipe nor a device can stall or flood start-up.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    return std::nullopt;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (count == 0)
-      break;
-    content.append(buffer, static_cast<size_t>(count));
-  }
-  ::close(fd);
-  return content;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/files.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "core/server_address.h"
@@ -48,19 +49,6 @@ std::optional<std::string> set_server_url(const std::string& text) {
   if (url == message.end() || !url->is_string())
     return std::nullopt;
   return url->get<std::string>();
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 // Replaces the file with exactly `bytes`. The bytes go to a new file beside it first, which then

@@ -2,6 +2,7 @@
 
 #include "core/environment.h"
 #include "core/url/url.h"
+#include "core/utf8.h"
 
 namespace shell {
 

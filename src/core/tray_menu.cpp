@@ -2,6 +2,7 @@
 
 #include "core/accent_icon.h"
 #include "core/environment.h"
+#include "core/utf8.h"
 
 namespace shell {
 namespace {

@@ -1,16 +1,16 @@
 #include "main/startup.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "core/accent_icon.h"
 #include "core/data_folder.h"
+#include "core/files.h"
 #include "core/instance_guard.h"
 #include "core/log.h"
 #include "core/loop_handler.h"
 #include "core/server_address.h"
 #include "core/tray_menu.h"
+#include "core/utf8.h"
 #include "core/web_view_host.h"
 #include "embedded/embedded_page.h"
 
@@ -22,16 +22,8 @@ namespace {
 constexpr std::size_t kMaxServerFileBytes = 64 * 1024;
 
 std::optional<std::string> read_server_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return std::nullopt;
-  std::string content;
-  content.resize(kMaxServerFileBytes + 1);
-  file.read(content.data(), static_cast<std::streamsize>(content.size()));
-  if (file.bad())
-    return std::nullopt;
-  content.resize(static_cast<std::size_t>(file.gcount()));
-  if (content.size() > kMaxServerFileBytes || !is_valid_utf8(content))
+  std::optional<std::string> content = read_regular_file(path, kMaxServerFileBytes);
+  if (!content || !is_valid_utf8(*content))
     return std::nullopt;
   return content;
 }

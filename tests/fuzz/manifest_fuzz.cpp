@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/environment.h"
+#include "core/utf8.h"
 #include "core/manifest.h"
 
 namespace {

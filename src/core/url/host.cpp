@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/environment.h"
+#include "core/utf8.h"
 #include "core/url/idna.h"
 #include "core/url/percent_encoding.h"
 

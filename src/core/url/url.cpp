@@ -5,7 +5,7 @@
 #include "core/environment.h"
 #include "core/url/host.h"
 #include "core/url/percent_encoding.h"
-#include "core/url/utf8.h"
+#include "core/utf8.h"
 
 namespace shell::url {
 

@@ -1,4 +1,4 @@
-#include "core/environment.h"
+#include "core/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// The whole content of a regular file; nothing when it cannot be opened or read, is something
+// else (a folder, a pipe, a device), or holds more than `max_bytes`.
+std::optional<std::string> read_regular_file(
+    const std::string& path, std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+
+// Writes all of `bytes` to the file descriptor, retrying short writes; false on an error (errno
+// tells which).
+bool write_all(int fd, std::string_view bytes);
+
+}  // namespace shell

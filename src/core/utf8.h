@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// `text` with every malformed UTF-8 sequence replaced by U+FFFD, one replacement per maximal
+// ill-formed subpart, as a browser's UTF-8 decoder does. Well-formed text comes back unchanged.
+std::string to_well_formed_utf8(std::string_view text);
+
+// Removes characters with the Unicode White_Space property from both ends of UTF-8 text.
+std::string trim_unicode_whitespace(std::string_view text);
+
+}  // namespace shell

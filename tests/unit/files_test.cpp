@@ -1,0 +1,52 @@
+#include "core/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+
+namespace shell {
+namespace {
+
+using fakes::ScratchFolder;
+
+TEST(ReadRegularFile, ReadsWholeFilesUpToTheLimitAndNothingElse) {
+  ScratchFolder folder;
+  const std::string binary("a\0b\xFF", 4);
+  fakes::write_file(folder.file("small"), binary);
+  fakes::write_file(folder.file("empty"), "");
+  fakes::write_file(folder.file("big"), std::string(200000, 'x'));
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.file("folder").c_str(), 0700), 0);
+
+  EXPECT_EQ(read_regular_file(folder.file("small")), binary);
+  EXPECT_EQ(read_regular_file(folder.file("empty")), "");
+  EXPECT_EQ(read_regular_file(folder.file("big"))->size(), 200000u);
+  EXPECT_EQ(read_regular_file(folder.file("big"), 200000)->size(), 200000u);
+  EXPECT_EQ(read_regular_file(folder.file("big"), 199999), std::nullopt);
+  EXPECT_EQ(read_regular_file(folder.file("missing")), std::nullopt);
+  EXPECT_EQ(read_regular_file(folder.file("folder")), std::nullopt);
+  // A pipe without a writer would block a plain open and read; it is refused at once.
+  EXPECT_EQ(read_regular_file(folder.file("pipe")), std::nullopt);
+}
+
+TEST(WriteAll, WritesEveryByteOrReportsTheError) {
+  ScratchFolder folder;
+  int fd = ::open(folder.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string bytes(300000, 'q');
+  EXPECT_TRUE(write_all(fd, bytes));
+  ::close(fd);
+  EXPECT_EQ(fakes::read_file(folder.file("out")), bytes);
+
+  fd = ::open(folder.file("out").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_FALSE(write_all(fd, "x"));
+  EXPECT_EQ(errno, EBADF);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace shell
