@@ -11,28 +11,14 @@
 
 #include "core/log.h"
 
+#include "fake_platform.h"
+
 namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "data-folder-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = fakes::ScratchFolder;
 
 using Variables = std::map<std::string, std::string>;
 
@@ -57,7 +43,7 @@ Manifest manifest_with(std::string name, std::optional<std::string> data_dir) {
 
 TEST(ResolveDataFolder, FollowsTheRulesInOrder) {
   TempFolder folder;
-  fs::create_directories(folder.path() / "bin");
+  fs::create_directories(folder.fs_path() / "bin");
   const std::string executable = folder / "bin/velmora";
   const std::string executable_dir = folder / "bin";
 
@@ -135,8 +121,8 @@ TEST(ResolveDataFolder, PortableMarkerOfAnyKindSelectsTheExecutableFolder) {
   };
   for (const auto& c : cases) {
     TempFolder folder;
-    fs::create_directories(folder.path() / "bin");
-    c.make_marker(folder.path() / "bin" / "portable.flag", folder.path());
+    fs::create_directories(folder.fs_path() / "bin");
+    c.make_marker(folder.fs_path() / "bin" / "portable.flag", folder.fs_path());
     const std::string executable = folder / "bin/velmora";
     const std::string expected = c.portable ? folder / "bin" : "/l/Tavrin";
     EXPECT_EQ(resolve_data_folder(manifest, make_env(per_user, executable)), expected) << c.label;

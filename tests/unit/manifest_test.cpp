@@ -11,29 +11,14 @@
 
 #include "core/assets.h"
 
+#include "fake_platform.h"
+
 namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "manifest-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
-  std::string write(const std::string& name, std::string_view content) const {
-    fs::path file = path_ / name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file.string();
-  }
-
- private:
-  fs::path path_;
-};
+using TempFolder = fakes::ScratchFolder;
 
 Environment make_env(std::map<std::string, std::string> variables,
                      std::optional<std::string> executable_path) {
@@ -286,8 +271,8 @@ TEST(LoadManifestFile, ReadsOnlyReadableUtf8Manifests) {
             with_name("Notes"));
   EXPECT_EQ(load_manifest_file(folder.write("crlf.json", "{\"name\":\"Notes\"}\r\n")),
             with_name("Notes"));
-  EXPECT_EQ(load_manifest_file((folder.path() / "missing.json").string()), std::nullopt);
-  EXPECT_EQ(load_manifest_file(folder.path().string()), std::nullopt);
+  EXPECT_EQ(load_manifest_file((folder.fs_path() / "missing.json").string()), std::nullopt);
+  EXPECT_EQ(load_manifest_file(folder.path()), std::nullopt);
   EXPECT_EQ(load_manifest_file(""), std::nullopt);
   EXPECT_EQ(load_manifest_file(folder.write("bom.json", "\xEF\xBB\xBF{}")), std::nullopt);
   // Windows-1251 text: not UTF-8.
@@ -298,7 +283,7 @@ TEST(LoadManifestFile, ReadsOnlyReadableUtf8Manifests) {
 
 TEST(LoadManifestFile, DoesNotWaitOnAPipeWithoutWriter) {
   TempFolder folder;
-  const std::string fifo = (folder.path() / "app.json").string();
+  const std::string fifo = (folder.fs_path() / "app.json").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(load_manifest_file(fifo), std::nullopt);
 }
@@ -311,8 +296,8 @@ TEST(LoadManifestFile, ReadsALargeFile) {
 
 TEST(ResolveManifest, TakesTheFirstSourceThatReads) {
   TempFolder folder;
-  const std::string executable = (folder.path() / "bin" / "velmora").string();
-  fs::create_directories(folder.path() / "bin");
+  const std::string executable = (folder.fs_path() / "bin" / "velmora").string();
+  fs::create_directories(folder.fs_path() / "bin");
   const std::string from_variable = folder.write("chosen.json", R"({"name":"From variable"})");
   const std::string invalid = folder.write("invalid.json", R"({"name":"Half","accent":null})");
   const Manifest builtin = deserialize_manifest(builtin_manifest_text()).value();
@@ -330,8 +315,8 @@ TEST(ResolveManifest, TakesTheFirstSourceThatReads) {
   EXPECT_EQ(resolve_manifest(make_env({}, executable)), with_name("Beside"));
   EXPECT_EQ(resolve_manifest(make_env({{"APP_DESKTOP_MANIFEST", from_variable}}, executable)),
             with_name("From variable"));
-  for (std::string unusable : {std::string(), invalid, folder.path().string(),
-                               (folder.path() / "missing.json").string()}) {
+  for (std::string unusable :
+       {std::string(), invalid, folder.path(), (folder.fs_path() / "missing.json").string()}) {
     EXPECT_EQ(resolve_manifest(make_env({{"APP_DESKTOP_MANIFEST", unusable}}, executable)),
               with_name("Beside"))
         << unusable;
