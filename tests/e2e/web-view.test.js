@@ -56,6 +56,9 @@ before(async () => {
     ),
   );
   server.route('GET', '/set-cookie', (req, res) => html(res, 'set', { 'Set-Cookie': 'session=s3cret; Path=/' }));
+  server.route('GET', '/set-lasting-cookie', (req, res) =>
+    html(res, 'set', { 'Set-Cookie': 'lasting=kept; Path=/; Max-Age=86400' }),
+  );
   server.route('GET', '/echo-cookie', (req, res) => html(res, req.headers.cookie ?? ''));
   server.route('GET', '/tavrin/redirect-away', (req, res) => {
     res.writeHead(302, { Location: `${FOREIGN}/redirected` });
@@ -150,8 +153,9 @@ test('the token is seeded once into the start-up origin; every document gets the
     })()`);
     assert.deepEqual(channel, { same: true, redefined: false, frozen: true, post: 'function' });
 
-    // The page signs out; the seed is not put back at the next start.
+    // The page signs out; the seed is not put back at the next start. A lasting cookie is kept.
     await shell.evaluate(`localStorage.removeItem('cw_user_token')`);
+    await shell.evaluate(`fetch('/set-lasting-cookie')`);
   } finally {
     await shell.stop();
   }
@@ -164,6 +168,7 @@ test('the token is seeded once into the start-up origin; every document gets the
     });
     assert.equal(report.token, null);
     assert.equal(report.seeded, '1');
+    assert.equal(await again.evaluate(`fetch('/echo-cookie').then((r) => r.text())`), 'lasting=kept');
   } finally {
     await again.stop();
   }
@@ -259,8 +264,8 @@ test('Ctrl with the wheel or with plus and minus does not zoom the view', { skip
   }
 });
 
-test('a normal start logs its lines in order', { skip }, async () => {
-  const shell = await launchShell({ server: server.url });
+test('a normal start logs its lines in order; the view speaks the user interface language', { skip }, async () => {
+  const shell = await launchShell({ server: server.url, env: { LANG: 'ru_RU.UTF-8', LC_ALL: null, LANGUAGE: null } });
   try {
     const appUrl = `${server.url}/tavrin/`;
     await shell.waitForLog(`page load finished ${appUrl}`);
@@ -273,6 +278,7 @@ test('a normal start logs its lines in order', { skip }, async () => {
       `page load started ${appUrl}`,
       `page load finished ${appUrl}`,
     ]);
+    assert.equal(await shell.evaluate('navigator.language'), 'ru-RU');
   } finally {
     await shell.stop();
   }
