@@ -49,6 +49,7 @@ describe('note detail', () => {
   });
   afterEach(async () => {
     server.reset();
+    server.requests.length = 0;
     await Promise.all(contexts.splice(0).map((c) => c.close()));
   });
   after(async () => {

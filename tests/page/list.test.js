@@ -53,6 +53,7 @@ describe('note list', () => {
   });
   afterEach(async () => {
     server.reset();
+    server.requests.length = 0;
     await Promise.all(contexts.splice(0).map((c) => c.close()));
   });
   after(async () => {
