@@ -14,19 +14,21 @@ let updatedAtCollator = null;
 // The panes drawn from the store's state. Each pane's renderer belongs to its own section; these
 // are the only places where the store asks for drawing.
 function drawSidebarViews() {
-  // tag cloud, folder tree, tag tree, editor folder suggestions
+  renderTags();
+  // folder tree, tag tree
+  renderFolderOptions();
 }
 
 function drawNoteList() {
-  // note list
+  renderList();
 }
 
 function drawDetail() {
-  // detail pane of the selected note
+  renderDetail();
 }
 
 function drawEmptyDetail() {
-  // detail pane's empty state
+  renderEmpty();
 }
 
 function listSignatureOf(items) {

@@ -104,17 +104,36 @@ function listen(id, type, handler) {
   if (target) target.addEventListener(type, handler);
 }
 
+// The first document key listener: independent tests, in this order; it never prevents the
+// default, so the sidebar's key listener after it still sees every key.
+function onPageKeydown(event) {
+  // Escape closes the photo lightbox here.
+  if (event.key === "Escape" && isEditorOpen()) closeEditor();
+  // Escape closes the view dialog here.
+  if ((event.ctrlKey || event.metaKey) && event.key === "Enter" && isEditorOpen()) saveEditor();
+}
+
 // The order of attachment matters where several listeners share a target (the document's keys).
 function bind() {
-  // Editor, sidebar modes, folder creation, view dialog and server field come first.
+  listen("newNote", "click", () => openEditor(null));
+  // Sidebar modes, folder creation, view dialog and server field.
   listen("signOutBtn", "click", signOut);
   listen("loginServerLink", "click", onLoginServerLink);
   listen("loginPasswordForm", "submit", onPasswordSubmit);
   // View density and display switches.
   listen("refresh", "click", () => refreshNotes(true));
   listen("search", "input", onSearchInput);
-  // Chat search chip, editor, the first document key listener, lightbox, panel focus, sidebar
-  // keys and chat chips.
+  // Chat search chip.
+  listen("modalCancel", "click", closeEditor);
+  listen("modalSave", "click", saveEditor);
+  listen("modal", "click", onEditorBackdropClick);
+  listen("editBody", "input", renderPreview);
+  listen("editBody", "scroll", followEditorScroll);
+  for (const tool of document.querySelectorAll("[data-md]")) {
+    tool.addEventListener("click", () => applyMd(tool.dataset.md));
+  }
+  document.addEventListener("keydown", onPageKeydown);
+  // Lightbox, panel focus, sidebar keys and chat chips.
   document.addEventListener("visibilitychange", onVisibilityChange);
   // Context menus come last.
 }

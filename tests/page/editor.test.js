@@ -1,0 +1,336 @@
+// The note editor of the assembled page against the stand-in server: opening, saving new and
+// changed notes, the server's refusals, the toolbar, the due-date prompt, the preview and keys.
+import { describe, it, before, after, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, eventually } from './harness.js';
+
+const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
+const isOpen = (page) => page.evaluate(() => ({
+  modal: !document.getElementById('modal').classList.contains('hidden'),
+  bodyClass: document.body.classList.contains('modal-open'),
+}));
+const fields = (page) => page.evaluate(() =>
+  ['modalTitle', 'editTitle', 'editFolder', 'editTags', 'editBody'].map((id) => {
+    const node = document.getElementById(id);
+    return 'value' in node ? node.value : node.textContent;
+  }));
+
+async function fill(page, { title, folder, tags, body }) {
+  if (title !== undefined) await page.fill('#editTitle', title);
+  if (folder !== undefined) await page.fill('#editFolder', folder);
+  if (tags !== undefined) await page.fill('#editTags', tags);
+  if (body !== undefined) await page.fill('#editBody', body);
+}
+
+describe('note editor', () => {
+  let browser;
+  let server;
+  const contexts = [];
+  let subjects = 0;
+
+  async function pageWith(list) {
+    subjects += 1;
+    const subject = `editor-user-${subjects}`;
+    const seeded = server.seedNotes(subject, list);
+    const opened = await openPage(browser, server, { signedAs: subject });
+    contexts.push(opened.context);
+    if (seeded.length) {
+      await eventually(async () => (await probeGet(opened.page, 'selectedId')) === seeded.at(-1).id, { message: 'the selection' });
+    }
+    return { page: opened.page, subject, seeded };
+  }
+
+  before(async () => {
+    browser = await launchBrowser();
+    server = await startPageServer();
+  });
+  afterEach(async () => {
+    server.reset();
+    server.requests.length = 0;
+    await Promise.all(contexts.splice(0).map((c) => c.close()));
+  });
+  after(async () => {
+    await browser.close();
+    await server.close();
+  });
+
+  it('saves a new note, then closes, empties the search, selects it and says so', async () => {
+    const { page, subject } = await pageWith([]);
+    await page.$eval('#search', (s) => { s.value = 'старый поиск'; });
+    await page.click('#newNote');
+    assert.deepEqual(await isOpen(page), { modal: true, bodyClass: true });
+    assert.deepEqual(await fields(page), ['Новая заметка', '', '', '', '']);
+    await eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'), { message: 'the title focus' });
+
+    await fill(page, { folder: ' Работа/Проект ', tags: 'Идея, идея, , Работа', body: '## Мой  заголовок\nтекст  ' });
+    await page.click('#modalSave');
+    await eventually(async () => (await toastText(page)) === 'Заметка сохранена', { message: 'the save' });
+
+    const [save] = server.notesRequests('save');
+    assert.deepEqual(Object.entries(save.body), [
+      ['action', 'save'],
+      ['title', 'Мой  заголовок'],
+      ['folder', 'Работа/Проект'],
+      ['body', '## Мой  заголовок\nтекст  '],
+      ['tags', ['Идея', 'Работа']],
+      ['source', 'page'],
+    ]);
+    const [stored] = server.notesOf(subject);
+    assert.deepEqual(await isOpen(page), { modal: false, bodyClass: false });
+    assert.equal(await page.$eval('#search', (s) => s.value), '');
+    assert.equal(await probeGet(page, 'selectedId'), stored.id);
+    assert.equal(await probeGet(page, 'editingNote'), null);
+    assert.equal(await page.$eval('#detail .detail-title-text', (t) => t.textContent), 'Мой  заголовок');
+    assert.deepEqual(await page.$$eval('#list .note-item', (rows) => rows.map((r) => [r.dataset.noteId, r.classList.contains('active')])),
+      [[stored.id, true]]);
+  });
+
+  it('refuses a note without title and text, and sends nothing', async () => {
+    const { page } = await pageWith([]);
+    await page.click('#newNote');
+    await fill(page, { title: '   ', tags: 'a', body: ' \n\t ' });
+    await page.click('#modalSave');
+    assert.equal(await toastText(page), 'Добавьте заголовок или текст');
+    await page.waitForTimeout(100);
+    assert.deepEqual(server.notesRequests('save'), []);
+    assert.deepEqual(await isOpen(page), { modal: true, bodyClass: true });
+  });
+
+  it('saves a change with the revision the editor opened with', async () => {
+    const { page, subject, seeded } = await pageWith([{ title: 'Было', body: 'текст', tags: ['a'], folder: 'f' }]);
+    await page.click('#detail .actions .btn.primary');
+    assert.deepEqual(await fields(page), ['Редактировать заметку', 'Было', 'f', 'a', 'текст']);
+    await fill(page, { title: 'Стало', folder: '', tags: 'b, c' });
+    await page.click('#modalSave');
+    await eventually(async () => (await toastText(page)) === 'Заметка обновлена', { message: 'the save' });
+    assert.deepEqual(Object.entries(server.notesRequests('save')[0].body), [
+      ['action', 'save'], ['title', 'Стало'], ['folder', ''], ['body', 'текст'], ['tags', ['b', 'c']],
+      ['source', 'page'], ['id', seeded[0].id], ['expected_revision', 1],
+    ]);
+    const [stored] = server.notesOf(subject);
+    assert.deepEqual([stored.title, stored.folder, stored.tags, stored.revision], ['Стало', '', ['b', 'c'], 2]);
+    assert.match(await page.$eval('#detail .detail-meta', (m) => m.textContent), / · версия 2 · /);
+  });
+
+  it('shows the refusal of an outdated revision and keeps the dialog with what was typed', async () => {
+    const { page, subject, seeded } = await pageWith([{ title: 'Общая', body: 'v1' }]);
+    await page.click('#detail .actions .btn.primary');
+    await fill(page, { body: 'моя правка' });
+    // Changed elsewhere meanwhile; the page even loads the new revision.
+    server.store.handle(subject, { action: 'save', id: seeded[0].id, body: 'чужая правка', expected_revision: 1, source: 'page' });
+    await probeCall(page, 'refreshNotes', false);
+    assert.equal((await probeGet(page, 'selectedNote')).revision, 2);
+
+    await page.click('#modalSave');
+    await eventually(async () => (await toastText(page)).startsWith('Не удалось сохранить: '), { message: 'the refusal' });
+    assert.equal(await toastText(page), 'Не удалось сохранить: Заметка изменилась: версия 2, а не 1');
+    assert.equal(server.notesRequests('save').at(-1).body.expected_revision, 1);
+    assert.deepEqual(await isOpen(page), { modal: true, bodyClass: true });
+    assert.equal(await page.$eval('#editBody', (b) => b.value), 'моя правка');
+    assert.equal(server.notesOf(subject)[0].body, 'чужая правка');
+  });
+
+  it('shows a failed save and lets the user try again', async () => {
+    const { page, subject } = await pageWith([]);
+    await page.click('#newNote');
+    await fill(page, { title: 'Вторая попытка' });
+    server.fail({ action: 'save', times: 1, status: 500, error: 'нет места' });
+    await page.click('#modalSave');
+    await eventually(async () => (await toastText(page)) === 'Не удалось сохранить: нет места', { message: 'the failure' });
+    assert.deepEqual(await isOpen(page), { modal: true, bodyClass: true });
+    assert.deepEqual(server.notesOf(subject), []);
+
+    server.fail({ action: 'save', times: 1, malformed: true, body: 'oops' });
+    await page.click('#modalSave');
+    await eventually(async () => (await toastText(page)) === 'Не удалось сохранить: Некорректный ответ notes: oops', { message: 'the bad reply' });
+
+    await page.click('#modalSave');
+    await eventually(async () => (await toastText(page)) === 'Заметка сохранена', { message: 'the retry' });
+    assert.equal(server.notesOf(subject).length, 1);
+  });
+
+  it('proposes the filtered folder for a new note, not the no-folder filter', async () => {
+    const { page } = await pageWith([]);
+    for (const [filter, proposed] of [['a/b', 'a/b'], ['__none__', ''], ['', '']]) {
+      await probeSet(page, 'selectedFolder', filter);
+      await page.click('#newNote');
+      assert.equal(await page.$eval('#editFolder', (f) => f.value), proposed, filter);
+      await page.click('#modalCancel');
+    }
+    await probeCall(page, 'openEditor', { id: 'x', title: 'T', folder: 'своя', revision: 1 });
+    assert.deepEqual(await fields(page), ['Редактировать заметку', 'T', 'своя', '', '']);
+  });
+
+  it('closes by Cancel, Escape and the backdrop without saving; the next opening overwrites the fields', async () => {
+    const { page } = await pageWith([]);
+    const closers = [
+      ['Cancel', () => page.click('#modalCancel')],
+      ['Escape', () => page.keyboard.press('Escape')],
+      ['backdrop', () => page.$eval('#modal', (m) => m.click())],
+    ];
+    for (const [name, close] of closers) {
+      await page.click('#newNote');
+      await fill(page, { title: name, body: 'черновик' });
+      // A click inside the card does not close.
+      await page.$eval('#modal .modal-card', (card) => card.click());
+      assert.equal((await isOpen(page)).modal, true, name);
+      await close();
+      assert.deepEqual(await isOpen(page), { modal: false, bodyClass: false }, name);
+      assert.equal(await probeGet(page, 'editingNote'), null);
+      assert.equal(await page.$eval('#editTitle', (t) => t.value), name, 'closing keeps the text');
+    }
+    await page.click('#newNote');
+    assert.deepEqual(await fields(page), ['Новая заметка', '', '', '', '']);
+    await page.waitForTimeout(100);
+    assert.deepEqual(server.notesRequests('save'), []);
+  });
+
+  it('saves on Ctrl+Enter and Meta+Enter only while open', async () => {
+    const { page, subject } = await pageWith([]);
+    await page.keyboard.press('Control+Enter');
+    for (const [i, keys] of ['Control+Enter', 'Meta+Enter'].entries()) {
+      await page.click('#newNote');
+      await fill(page, { title: `по клавишам ${i}` });
+      await page.focus('#editBody');
+      await page.keyboard.press(keys);
+      await eventually(() => server.notesOf(subject).length === i + 1, { message: keys });
+      await eventually(async () => !(await isOpen(page)).modal, { message: 'the dialog to close' });
+    }
+    await page.keyboard.press('Control+Enter');
+    await page.waitForTimeout(100);
+    assert.equal(server.notesRequests('save').length, 2);
+  });
+
+  it('applies the toolbar: wraps the selection or inserts the placeholder with the caret before it', async () => {
+    const { page } = await pageWith([]);
+    await page.click('#newNote');
+    const cases = [
+      ['bold', 'ab', 1, 1, 'a**текст**b', 3],
+      ['bold', 'one two', 4, 7, 'one **two**', 11],
+      ['italic', '', 0, 0, '*текст*', 1],
+      ['code', 'x', 1, 1, 'x`текст`', 2],
+      ['link', '', 0, 0, '[текст](https://)', 8],
+      ['link', 'go here', 3, 7, 'go [here](https://)', 19],
+      ['h2', 'abc', 3, 3, 'abc\n## текст', 7],
+      ['h2', 'abc', 1, 2, 'a\n## bc', 6],
+      ['h2', '', 0, 0, '## текст', 3],
+      ['h2', 'a\n', 2, 2, 'a\n## текст', 5],
+      ['list', 'a\nb\nc', 0, 5, '- a\n- b\n- c', 11],
+      ['checklist', 'x: a\nb\nc', 3, 8, 'x: \n- [ ] a\n- [ ] b\n- [ ] c', 27],
+      ['checklist', '', 0, 0, '- [ ] текст', 6],
+      ['quote', 'Q', 1, 1, 'Q\n> текст', 4],
+      ['quote', 'l1\nl2', 0, 5, '> l1\n> l2', 9],
+      ['codeblock', 'x', 1, 1, 'x\n```\nтекст\n```', 6],
+      ['codeblock', 'sel', 0, 3, '```\nsel\n```', 11],
+    ];
+    for (const [kind, value, start, end, result, caret] of cases) {
+      const got = await page.evaluate(([k, v, s, e]) => {
+        const area = document.getElementById('editBody');
+        area.value = v;
+        area.setSelectionRange(s, e);
+        window.__pageProbe.call('applyMd', [k]);
+        return [area.value, area.selectionStart, area.selectionEnd, document.activeElement === area];
+      }, [kind, value, start, end]);
+      assert.deepEqual(got, [result, caret, caret, true], `${kind} ${JSON.stringify(value)} ${start}-${end}`);
+    }
+    // The buttons are bound and the preview follows.
+    await page.fill('#editBody', '');
+    await page.click('.editor-toolbar [data-md="checklist"]');
+    assert.equal(await page.$eval('#editBody', (b) => b.value), '- [ ] текст');
+    assert.equal(await page.$eval('#preview', (p) => p.innerHTML),
+      '<ul class="task-list"><li class="task-item"><input type="checkbox" disabled="" data-task-index="0"> <span>текст</span></li></ul>');
+  });
+
+  it('asks for a due date and puts the marker after the selection', async () => {
+    const { page } = await pageWith([]);
+    await page.click('#newNote');
+    const today = (await probeCall(page, 'isoToday')).value;
+    const cases = [
+      ['2030-01-02', 'купить молоко', 0, 6, 'купить @due(2030-01-02) молоко', 23, ''],
+      ['  2030-13-45 ', 'x', 1, 1, 'x @due(2030-13-45)', 18, ''],
+      ['2030/01/02', 'x', 1, 1, 'x', null, 'Формат: YYYY-MM-DD'],
+      ['   ', 'x', 1, 1, 'x', null, 'Формат: YYYY-MM-DD'],
+      ['', 'x', 1, 1, 'x', null, ''],
+      [null, 'x', 1, 1, 'x', null, ''],
+    ];
+    for (const [answer, value, start, end, result, caret, message] of cases) {
+      await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+      let asked;
+      page.once('dialog', async (dialog) => {
+        asked = [dialog.type(), dialog.message(), dialog.defaultValue()];
+        if (answer === null) await dialog.dismiss();
+        else await dialog.accept(answer);
+      });
+      const got = await page.evaluate(([v, s, e]) => {
+        const area = document.getElementById('editBody');
+        area.value = v;
+        area.setSelectionRange(s, e);
+        window.__pageProbe.call('applyMd', ['due']);
+        return [area.value, area.selectionStart];
+      }, [value, start, end]);
+      const label = JSON.stringify(answer);
+      assert.deepEqual(asked, ['prompt', 'Дедлайн (YYYY-MM-DD)', today], label);
+      assert.equal(got[0], result, label);
+      if (caret !== null) assert.equal(got[1], caret, label);
+      assert.equal(await toastText(page), message, label);
+    }
+    // The preview is drawn with the marker.
+    await page.fill('#editBody', '- [ ] дело');
+    page.once('dialog', (dialog) => dialog.accept('2030-01-02'));
+    await page.click('.editor-toolbar [data-md="due"]');
+    assert.match(await page.$eval('#preview', (p) => p.innerHTML), /<span>дело <span class="due-badge">/);
+  });
+
+  it('draws the preview from the text, and its placeholder for a blank text', async () => {
+    const { page } = await pageWith([]);
+    await page.click('#newNote');
+    const placeholder = await page.$eval('#editBody', (b) => b.placeholder);
+    assert.equal(placeholder, '# Заголовок\n\nТекст в Markdown…\n\n- пункт\n- ещё пункт');
+    const previewState = () => page.$eval('#preview', (p) => ({
+      html: p.innerHTML,
+      before: getComputedStyle(p, '::before').content,
+    }));
+    assert.deepEqual(await previewState(), { html: '', before: '"Предпросмотр появится здесь"' });
+    await page.fill('#editBody', '# Привет\n- [x] <b>жирный</b>');
+    assert.equal((await previewState()).html,
+      '<h1>Привет</h1>\n<ul class="task-list"><li class="task-item done"><input type="checkbox" disabled="" checked="" data-task-index="0"> <span>&lt;b&gt;жирный&lt;/b&gt;</span></li></ul>');
+    await page.fill('#editBody', '  \n  ');
+    assert.deepEqual(await previewState(), { html: '', before: '"Предпросмотр появится здесь"' });
+
+    // Opening draws it from the note at once.
+    await probeCall(page, 'openEditor', { id: 'x', title: 't', body: '**b**', revision: 1 });
+    assert.equal((await previewState()).html, '<p><strong>b</strong></p>');
+  });
+
+  it('scrolls the preview in proportion to the text, not the other way round', async () => {
+    const { page } = await pageWith([]);
+    await page.click('#newNote');
+    await page.evaluate(() => {
+      for (const id of ['editBody', 'preview']) document.getElementById(id).style.height = '200px';
+    });
+    await page.fill('#editBody', Array.from({ length: 200 }, (_, i) => `Строка ${i}\n`).join('\n'));
+    const ranges = await page.evaluate(() => ['editBody', 'preview'].map((id) => {
+      const node = document.getElementById(id);
+      return node.scrollHeight - node.clientHeight;
+    }));
+    assert.ok(ranges[0] > 0 && ranges[1] > 0 && ranges[0] !== ranges[1], String(ranges));
+
+    await page.$eval('#editBody', (b) => { b.scrollTop = (b.scrollHeight - b.clientHeight) / 4; });
+    await eventually(() => page.$eval('#preview', (p) => p.scrollTop > 0), { message: 'the preview to follow' });
+    const ratio = await page.evaluate(() => {
+      const p = document.getElementById('preview');
+      return p.scrollTop / (p.scrollHeight - p.clientHeight);
+    });
+    assert.ok(Math.abs(ratio - 0.25) < 0.01, String(ratio));
+
+    const bodyTop = await page.$eval('#editBody', (b) => b.scrollTop);
+    await page.$eval('#preview', (p) => { p.scrollTop = 0; });
+    await page.waitForTimeout(100);
+    assert.equal(await page.$eval('#editBody', (b) => b.scrollTop), bodyTop);
+
+    // Opening again starts both at the top.
+    await page.click('#modalCancel');
+    await probeCall(page, 'openEditor', { id: 'x', title: 't', body: Array.from({ length: 200 }, () => 'длинно\n').join('\n'), revision: 1 });
+    assert.deepEqual(await page.evaluate(() => ['editBody', 'preview'].map((id) => document.getElementById(id).scrollTop)), [0, 0]);
+  });
+});

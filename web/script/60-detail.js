@@ -1,0 +1,268 @@
+// ---- Note detail, history and download ---------------------------------------------------------
+// The centre panel: the empty state or the selected note on its tab ("note" or "history"), with
+// the delete, restore and export operations behind its buttons. State owned here: currentTab and
+// lastRenderedKey (declared with the page state).
+
+const EMPTY_DETAIL_TITLE = "Заметки под рукой";
+const EMPTY_DETAIL_TEXT =
+  "Слева — список Markdown-заметок. Выберите заметку, чтобы прочитать её, посмотреть историю версий или обсудить с секретарём.";
+const EMPTY_DETAIL_NOTE =
+  "Заметки хранятся в персональном KV в Markdown. Скачать .md можно из заметки. Быстрое сохранение: «+ Новая заметка» или «Запиши: …» в чате.";
+const EXPORT_MEDIA_TYPE = "text/markdown;charset=utf-8";
+const EXPORT_URL_LIFETIME_MS = 1000;
+
+function failureText(err) {
+  return (err && err.message) || String(err);
+}
+
+function noteTitle(note) {
+  return (note && note.title) || "Без названия";
+}
+
+function actionButton(label, cls, onClick) {
+  const node = el("button", cls, label);
+  node.type = "button";
+  node.addEventListener("click", onClick);
+  return node;
+}
+
+function renderEmpty(title, text) {
+  lastRenderedKey = "";
+  const detail = $("detail");
+  if (!detail) return;
+  const box = el("div", "empty-detail");
+  box.append(
+    el("h2", "", title || EMPTY_DETAIL_TITLE),
+    el("p", "", text || EMPTY_DETAIL_TEXT),
+    el("p", "muted", EMPTY_DETAIL_NOTE),
+  );
+  detail.replaceChildren(box);
+}
+
+function detailMetaText(note) {
+  const shortId = note.short_id === undefined || note.short_id === null || note.short_id === ""
+    ? textOf(note.id).slice(0, 6)
+    : note.short_id;
+  return "KV: user:" + OWNER + " · заметка #" + shortId + " · версия " + (note.revision || 1) +
+    " · обновлено " + fmtDate(note.updated_at);
+}
+
+function detailTop(note) {
+  const top = el("div", "detail-top");
+  const head = el("div", "detail-head");
+  const heading = el("h2");
+  heading.append(el("span", "detail-icon", noteIcon(note)), el("span", "detail-title-text", noteTitle(note)));
+  head.appendChild(heading);
+  top.append(head, el("div", "detail-meta", detailMetaText(note)));
+
+  const idLine = el("div", "note-file");
+  idLine.append(
+    el("span", "", "полный id: " + textOf(note.id) + " · "),
+    actionButton("копировать", "link-btn", () => copyId(note.id)),
+  );
+  top.appendChild(idLine);
+  const folder = textOf(note.folder);
+  if (folder.trim()) top.appendChild(el("div", "note-folder", FOLDER_MARK + " " + folder));
+
+  const tabs = el("div", "tabs");
+  for (const [tab, label] of [["note", "Заметка"], ["history", "История"]]) {
+    tabs.appendChild(actionButton(label, tab === currentTab ? "tab active" : "tab", () => {
+      currentTab = tab;
+      renderDetail();
+    }));
+  }
+  top.appendChild(tabs);
+
+  const tags = noteTags(note);
+  if (currentTab !== "history" && tags.length) {
+    const row = el("div", "note-tags");
+    for (const tag of tags) row.appendChild(tagChip(tag));
+    top.appendChild(row);
+  }
+  return top;
+}
+
+// The rendered body with live checkboxes: a change marks the item at once and saves the tick
+// with the note as drawn here.
+function detailBody(note) {
+  const body = el("div", "note-body markdown");
+  body.innerHTML = renderMarkdown(note.body || "");
+  for (const box of body.querySelectorAll("input[data-task-index]")) {
+    box.disabled = false;
+    box.addEventListener("change", () => {
+      const item = box.closest("li");
+      if (item) item.classList.toggle("done", box.checked);
+      toggleTask(note, Number(box.dataset.taskIndex), box.checked);
+    });
+  }
+  return body;
+}
+
+function discussInChat(note) {
+  const text = "Давай обсудим заметку «" + noteTitle(note) + "» (id " + textOf(note.id) + ").";
+  // The chat panel is a later section of the page; until it is there the button does nothing.
+  if (typeof sendChat === "function") sendChat(text);
+}
+
+function detailActions(note) {
+  const bar = el("div", "actions");
+  bar.append(
+    actionButton("Редактировать", "btn primary", () => openEditor(note)),
+    actionButton("Обсудить в чате", "btn ghost", () => discussInChat(note)),
+    actionButton("Скачать .md", "btn ghost", () => downloadNote(note)),
+    actionButton("Удалить", "btn danger", () => removeNote(note)),
+  );
+  return bar;
+}
+
+// Drawing the same note on the same tab again (a poll, a tick) keeps the reading position.
+function renderDetail() {
+  const note = selectedNote;
+  if (!note) {
+    renderEmpty();
+    return;
+  }
+  const detail = $("detail");
+  if (!detail) return;
+  const key = textOf(note.id) + "|" + currentTab;
+  const previous = detail.querySelector(".detail-scroll");
+  const scrollTop = previous && key === lastRenderedKey ? previous.scrollTop : 0;
+  const onHistory = currentTab === "history";
+
+  const scroll = el("div", "detail-scroll");
+  const historyHost = onHistory ? el("div", "history-host") : null;
+  scroll.appendChild(onHistory ? historyHost : detailBody(note));
+  detail.replaceChildren(detailTop(note), scroll);
+  if (!onHistory) detail.appendChild(detailActions(note));
+  scroll.scrollTop = scrollTop;
+  lastRenderedKey = key;
+  if (historyHost) renderHistory(note, historyHost);
+}
+
+function revisionItem(note, revision) {
+  const item = el("div", "history-item");
+  const top = el("div", "history-top");
+  top.append(
+    el("span", "history-rev", "v" + textOf(revision.revision)),
+    el("span", "history-title", revision.title || "Без названия"),
+  );
+  if (Number(revision.revision) === Number(note.revision)) {
+    top.appendChild(el("span", "tag", "текущая"));
+  } else {
+    const number = Number(revision.revision);
+    top.appendChild(actionButton("Восстановить", "btn small ghost", () => restoreRevision(note, number)));
+  }
+  let meta = fmtDate(revision.at) + " · " + (Number(revision.size) || 0) + " симв.";
+  if (revision.deleted) meta += " · удалена";
+  if (revision.event) meta += " · " + revision.event;
+  item.append(top, el("div", "history-meta", meta));
+  return item;
+}
+
+function eventRow(event) {
+  const row = el("div", "event");
+  row.append(
+    el("b", "", event.event || "event"),
+    el("span", "", "v" + (event.revision || "?") + " · " + fmtDate(event.at)),
+  );
+  if (event.reason) row.appendChild(el("span", "", "· " + event.reason));
+  return row;
+}
+
+function historyList(items, emptyText, makeItem) {
+  const list = el("div", "history-list");
+  const entries = Array.isArray(items) ? items.filter((item) => item && typeof item === "object") : [];
+  if (!entries.length) list.appendChild(el("div", "empty", emptyText));
+  for (const entry of entries) list.appendChild(makeItem(entry));
+  return list;
+}
+
+// A reply that arrives after the user left this note's history tab is dropped.
+async function renderHistory(note, container) {
+  container.replaceChildren(el("div", "muted", "Загрузка истории…"));
+  const stillShown = () => currentTab === "history" && selectedId === note.id;
+  let reply;
+  try {
+    reply = await notesCall({ action: "history", id: note.id });
+  } catch (err) {
+    if (stillShown()) container.replaceChildren(el("div", "empty", "Не удалось загрузить историю: " + failureText(err)));
+    return;
+  }
+  if (!stillShown()) return;
+  container.replaceChildren(
+    el("h3", "", "Версии"),
+    historyList(reply.revisions, "История пуста", (revision) => revisionItem(note, revision)),
+    el("h3", "", "События"),
+    historyList(reply.events, "Событий нет", eventRow),
+  );
+}
+
+async function removeNote(note) {
+  const question = "Удалить заметку «" + noteTitle(note) + "»?\n" +
+    "Файл останется в data/notes/, версии сохранятся — заметку можно восстановить из истории.";
+  if (!confirm(question)) return;
+  try {
+    await notesCall({ action: "delete", id: note.id });
+  } catch (err) {
+    toast("Не удалось удалить: " + failureText(err));
+    return;
+  }
+  selectedId = null;
+  selectedNote = null;
+  await refreshNotes(false);
+  renderEmpty(
+    "Заметка удалена",
+    "Она скрыта из списка. Версии сохранены в data/notes/_history/ — при необходимости восстановите её из истории.",
+  );
+  toast("Заметка удалена");
+}
+
+async function restoreRevision(note, revision) {
+  if (!confirm("Восстановить версию v" + revision + " как новую текущую версию?")) return;
+  try {
+    await notesCall({ action: "restore", id: note.id, revision });
+  } catch (err) {
+    toast("Не удалось восстановить: " + failureText(err));
+    return;
+  }
+  currentTab = "note";
+  await refreshNotes(false);
+  await selectNote(note.id);
+  toast("Версия восстановлена");
+}
+
+// The exported file: a front-matter block of the note's fields, an empty line and the body as
+// stored. Every field the given note lacks (a list summary has fewer) takes its default.
+function noteExportText(note) {
+  const given = (value) => value !== undefined && value !== null;
+  const json = (value, fallback) => JSON.stringify(given(value) ? value : fallback);
+  const revision = Number(note.revision);
+  const header = [
+    "---",
+    "id: " + json(note.id, ""),
+    "title: " + json(note.title, ""),
+    "tags: " + JSON.stringify(Array.isArray(note.tags) ? note.tags : []),
+    "created_at: " + json(note.created_at, ""),
+    "updated_at: " + json(note.updated_at, ""),
+    "revision: " + (given(note.revision) && Number.isFinite(revision) ? String(revision) : "1"),
+    "owner_id: " + json(note.owner_id, OWNER),
+    "source: " + json(note.source, "page"),
+    "deleted: " + (note.deleted ? "true" : "false"),
+    "---",
+    "",
+  ];
+  return header.join("\n") + "\n" + (given(note.body) ? String(note.body) : "");
+}
+
+function downloadNote(note) {
+  const source = note || {};
+  const name = (source.id ? String(source.id) : "note") + ".md";
+  const url = URL.createObjectURL(new Blob([noteExportText(source)], { type: EXPORT_MEDIA_TYPE }));
+  const link = el("a");
+  link.href = url;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), EXPORT_URL_LIFETIME_MS);
+}

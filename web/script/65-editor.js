@@ -1,0 +1,152 @@
+// ---- Note editor ------------------------------------------------------------------------------
+// The modal dialog in which a note is written or changed. State owned here: editingNote, the
+// note the dialog was opened with (null for a new note); a change is saved with the revision
+// that note carried when the dialog opened.
+
+const EDITOR_FOCUS_DELAY_MS = 30;
+const MD_PLACEHOLDER = "текст";
+const DUE_DATE_PATTERN = /^\d{4}-\d{2}-\d{2}$/;
+
+const prefixLines = (prefix) => (text) => text.split("\n").map((line) => prefix + line).join("\n");
+
+// The toolbar's kinds: the text put in place of the selection, the caret offset inside it when
+// nothing was selected (just before the placeholder), and whether it must start on a new line.
+const MD_ACTIONS = new Map([
+  ["bold", { wrap: (t) => "**" + t + "**", offset: () => 2, block: false }],
+  ["italic", { wrap: (t) => "*" + t + "*", offset: () => 1, block: false }],
+  ["h2", { wrap: (t) => "## " + t, offset: () => 3, block: true }],
+  ["code", { wrap: (t) => "`" + t + "`", offset: () => 1, block: false }],
+  ["link", { wrap: (t) => "[" + t + "](https://)", offset: (t) => t.length + 3, block: false }],
+  ["list", { wrap: prefixLines("- "), offset: () => 2, block: true }],
+  ["checklist", { wrap: prefixLines("- [ ] "), offset: () => 6, block: true }],
+  ["quote", { wrap: prefixLines("> "), offset: () => 2, block: true }],
+  ["codeblock", { wrap: (t) => "```\n" + t + "\n```", offset: () => 4, block: true }],
+]);
+
+function isEditorOpen() {
+  const modal = $("modal");
+  return Boolean(modal) && !modal.classList.contains("hidden");
+}
+
+function openEditor(existing) {
+  editingNote = existing || null;
+  $("modalTitle").textContent = editingNote ? "Редактировать заметку" : "Новая заметка";
+  const body = $("editBody");
+  if (editingNote) {
+    $("editTitle").value = textOf(editingNote.title);
+    $("editFolder").value = textOf(editingNote.folder);
+    $("editTags").value = noteTags(editingNote).join(", ");
+    body.value = textOf(editingNote.body);
+  } else {
+    $("editTitle").value = "";
+    // A new note goes into the folder the list is filtered to.
+    $("editFolder").value = selectedFolder && selectedFolder !== "__none__" ? selectedFolder : "";
+    $("editTags").value = "";
+    body.value = "";
+  }
+  renderPreview();
+  $("modal").classList.remove("hidden");
+  document.body.classList.add("modal-open");
+  body.scrollTop = 0;
+  $("preview").scrollTop = 0;
+  setTimeout(() => $("editTitle").focus(), EDITOR_FOCUS_DELAY_MS);
+}
+
+// Closing keeps the typed texts in the fields; the next opening overwrites them all.
+function closeEditor() {
+  $("modal").classList.add("hidden");
+  document.body.classList.remove("modal-open");
+  editingNote = null;
+}
+
+function onEditorBackdropClick(event) {
+  if (event.target === event.currentTarget) closeEditor();
+}
+
+// Nothing is locked while a save runs: every press sends one request, and the server refuses a
+// change made from an outdated revision.
+async function saveEditor() {
+  const existing = editingNote;
+  const title = $("editTitle").value.trim();
+  const folder = $("editFolder").value.trim();
+  const body = $("editBody").value;
+  const tags = parseTags($("editTags").value);
+  if (!title && !body.trim()) {
+    toast("Добавьте заголовок или текст");
+    return;
+  }
+  const request = { action: "save", title: title || deriveTitle(body), folder, body, tags, source: "page" };
+  if (existing) {
+    request.id = existing.id;
+    request.expected_revision = existing.revision;
+  }
+  let reply;
+  try {
+    reply = await notesCall(request);
+  } catch (err) {
+    toast("Не удалось сохранить: " + failureText(err));
+    return;
+  }
+  closeEditor();
+  $("search").value = "";
+  await refreshNotes(false);
+  await selectNote(reply.id);
+  toast(existing ? "Заметка обновлена" : "Заметка сохранена");
+}
+
+function renderPreview() {
+  const preview = $("preview");
+  const body = $("editBody").value;
+  // An empty preview shows its placeholder through CSS.
+  if (body.trim()) preview.innerHTML = renderMarkdown(body);
+  else preview.replaceChildren();
+}
+
+// The preview follows the text in proportion; the text does not follow the preview.
+function followEditorScroll() {
+  const body = $("editBody");
+  const preview = $("preview");
+  const bodyRange = body.scrollHeight - body.clientHeight;
+  const previewRange = preview.scrollHeight - preview.clientHeight;
+  if (bodyRange > 0 && previewRange > 0) preview.scrollTop = (body.scrollTop / bodyRange) * previewRange;
+}
+
+function applyMd(kind) {
+  if (kind === "due") {
+    insertDueMarker();
+    return;
+  }
+  const action = MD_ACTIONS.get(kind);
+  if (!action) return;
+  const area = $("editBody");
+  const start = area.selectionStart;
+  const end = area.selectionEnd;
+  const selected = area.value.slice(start, end);
+  const text = selected || MD_PLACEHOLDER;
+  const before = area.value.slice(0, start);
+  const lead = action.block && before && !before.endsWith("\n") ? "\n" : "";
+  const insertion = lead + action.wrap(text);
+  area.setRangeText(insertion, start, end, "end");
+  area.focus();
+  const caret = selected ? start + insertion.length : start + lead.length + action.offset(text);
+  area.setSelectionRange(caret, caret);
+  renderPreview();
+}
+
+// The marker goes after the selection, which stays in the text.
+function insertDueMarker() {
+  const area = $("editBody");
+  const end = area.selectionEnd;
+  const answer = prompt("Дедлайн (YYYY-MM-DD)", isoToday());
+  if (!answer) return;
+  const date = answer.trim();
+  if (!DUE_DATE_PATTERN.test(date)) {
+    toast("Формат: YYYY-MM-DD");
+    return;
+  }
+  const marker = " @due(" + date + ")";
+  area.setRangeText(marker, end, end, "end");
+  area.focus();
+  area.setSelectionRange(end + marker.length, end + marker.length);
+  renderPreview();
+}
