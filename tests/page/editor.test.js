@@ -22,6 +22,13 @@ async function fill(page, { title, folder, tags, body }) {
   if (body !== undefined) await page.fill('#editBody', body);
 }
 
+// Opens the dialog and waits for its delayed focus on the title field, which would otherwise
+// move the focus away from a field being filled.
+async function openWith(page, action) {
+  await action();
+  await eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'), { message: 'the title focus' });
+}
+
 describe('note editor', () => {
   let browser;
   let server;
@@ -57,10 +64,9 @@ describe('note editor', () => {
   it('saves a new note, then closes, empties the search, selects it and says so', async () => {
     const { page, subject } = await pageWith([]);
     await page.$eval('#search', (s) => { s.value = 'старый поиск'; });
-    await page.click('#newNote');
+    await openWith(page, () => page.click('#newNote'));
     assert.deepEqual(await isOpen(page), { modal: true, bodyClass: true });
     assert.deepEqual(await fields(page), ['Новая заметка', '', '', '', '']);
-    await eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'), { message: 'the title focus' });
 
     await fill(page, { folder: ' Работа/Проект ', tags: 'Идея, идея, , Работа', body: '## Мой  заголовок\nтекст  ' });
     await page.click('#modalSave');
@@ -87,7 +93,7 @@ describe('note editor', () => {
 
   it('refuses a note without title and text, and sends nothing', async () => {
     const { page } = await pageWith([]);
-    await page.click('#newNote');
+    await openWith(page, () => page.click('#newNote'));
     await fill(page, { title: '   ', tags: 'a', body: ' \n\t ' });
     await page.click('#modalSave');
     assert.equal(await toastText(page), 'Добавьте заголовок или текст');
@@ -98,7 +104,7 @@ describe('note editor', () => {
 
   it('saves a change with the revision the editor opened with', async () => {
     const { page, subject, seeded } = await pageWith([{ title: 'Было', body: 'текст', tags: ['a'], folder: 'f' }]);
-    await page.click('#detail .actions .btn.primary');
+    await openWith(page, () => page.click('#detail .actions .btn.primary'));
     assert.deepEqual(await fields(page), ['Редактировать заметку', 'Было', 'f', 'a', 'текст']);
     await fill(page, { title: 'Стало', folder: '', tags: 'b, c' });
     await page.click('#modalSave');
@@ -114,7 +120,7 @@ describe('note editor', () => {
 
   it('shows the refusal of an outdated revision and keeps the dialog with what was typed', async () => {
     const { page, subject, seeded } = await pageWith([{ title: 'Общая', body: 'v1' }]);
-    await page.click('#detail .actions .btn.primary');
+    await openWith(page, () => page.click('#detail .actions .btn.primary'));
     await fill(page, { body: 'моя правка' });
     // Changed elsewhere meanwhile; the page even loads the new revision.
     server.store.handle(subject, { action: 'save', id: seeded[0].id, body: 'чужая правка', expected_revision: 1, source: 'page' });
@@ -132,7 +138,7 @@ describe('note editor', () => {
 
   it('shows a failed save and lets the user try again', async () => {
     const { page, subject } = await pageWith([]);
-    await page.click('#newNote');
+    await openWith(page, () => page.click('#newNote'));
     await fill(page, { title: 'Вторая попытка' });
     server.fail({ action: 'save', times: 1, status: 500, error: 'нет места' });
     await page.click('#modalSave');
@@ -153,7 +159,7 @@ describe('note editor', () => {
     const { page } = await pageWith([]);
     for (const [filter, proposed] of [['a/b', 'a/b'], ['__none__', ''], ['', '']]) {
       await probeSet(page, 'selectedFolder', filter);
-      await page.click('#newNote');
+      await openWith(page, () => page.click('#newNote'));
       assert.equal(await page.$eval('#editFolder', (f) => f.value), proposed, filter);
       await page.click('#modalCancel');
     }
@@ -169,7 +175,7 @@ describe('note editor', () => {
       ['backdrop', () => page.$eval('#modal', (m) => m.click())],
     ];
     for (const [name, close] of closers) {
-      await page.click('#newNote');
+      await openWith(page, () => page.click('#newNote'));
       await fill(page, { title: name, body: 'черновик' });
       // A click inside the card does not close.
       await page.$eval('#modal .modal-card', (card) => card.click());
@@ -179,7 +185,7 @@ describe('note editor', () => {
       assert.equal(await probeGet(page, 'editingNote'), null);
       assert.equal(await page.$eval('#editTitle', (t) => t.value), name, 'closing keeps the text');
     }
-    await page.click('#newNote');
+    await openWith(page, () => page.click('#newNote'));
     assert.deepEqual(await fields(page), ['Новая заметка', '', '', '', '']);
     await page.waitForTimeout(100);
     assert.deepEqual(server.notesRequests('save'), []);
@@ -189,7 +195,7 @@ describe('note editor', () => {
     const { page, subject } = await pageWith([]);
     await page.keyboard.press('Control+Enter');
     for (const [i, keys] of ['Control+Enter', 'Meta+Enter'].entries()) {
-      await page.click('#newNote');
+      await openWith(page, () => page.click('#newNote'));
       await fill(page, { title: `по клавишам ${i}` });
       await page.focus('#editBody');
       await page.keyboard.press(keys);
@@ -203,7 +209,7 @@ describe('note editor', () => {
 
   it('applies the toolbar: wraps the selection or inserts the placeholder with the caret before it', async () => {
     const { page } = await pageWith([]);
-    await page.click('#newNote');
+    await openWith(page, () => page.click('#newNote'));
     const cases = [
       ['bold', 'ab', 1, 1, 'a**текст**b', 3],
       ['bold', 'one two', 4, 7, 'one **two**', 11],
@@ -243,7 +249,7 @@ describe('note editor', () => {
 
   it('asks for a due date and puts the marker after the selection', async () => {
     const { page } = await pageWith([]);
-    await page.click('#newNote');
+    await openWith(page, () => page.click('#newNote'));
     const today = (await probeCall(page, 'isoToday')).value;
     const cases = [
       ['2030-01-02', 'купить молоко', 0, 6, 'купить @due(2030-01-02) молоко', 23, ''],
@@ -283,7 +289,7 @@ describe('note editor', () => {
 
   it('draws the preview from the text, and its placeholder for a blank text', async () => {
     const { page } = await pageWith([]);
-    await page.click('#newNote');
+    await openWith(page, () => page.click('#newNote'));
     const placeholder = await page.$eval('#editBody', (b) => b.placeholder);
     assert.equal(placeholder, '# Заголовок\n\nТекст в Markdown…\n\n- пункт\n- ещё пункт');
     const previewState = () => page.$eval('#preview', (p) => ({
@@ -304,7 +310,7 @@ describe('note editor', () => {
 
   it('scrolls the preview in proportion to the text, not the other way round', async () => {
     const { page } = await pageWith([]);
-    await page.click('#newNote');
+    await openWith(page, () => page.click('#newNote'));
     await page.evaluate(() => {
       for (const id of ['editBody', 'preview']) document.getElementById(id).style.height = '200px';
     });
@@ -315,13 +321,11 @@ describe('note editor', () => {
     }));
     assert.ok(ranges[0] > 0 && ranges[1] > 0 && ranges[0] !== ranges[1], String(ranges));
 
+    // Filling left the text scrolled to its end, and the preview with it.
+    const previewAt = () => page.$eval('#preview', (p) => p.scrollTop / (p.scrollHeight - p.clientHeight));
+    await eventually(async () => (await previewAt()) > 0.99, { message: 'the preview at the end' });
     await page.$eval('#editBody', (b) => { b.scrollTop = (b.scrollHeight - b.clientHeight) / 4; });
-    await eventually(() => page.$eval('#preview', (p) => p.scrollTop > 0), { message: 'the preview to follow' });
-    const ratio = await page.evaluate(() => {
-      const p = document.getElementById('preview');
-      return p.scrollTop / (p.scrollHeight - p.clientHeight);
-    });
-    assert.ok(Math.abs(ratio - 0.25) < 0.01, String(ratio));
+    await eventually(async () => Math.abs((await previewAt()) - 0.25) < 0.01, { message: 'the preview at a quarter' });
 
     const bodyTop = await page.$eval('#editBody', (b) => b.scrollTop);
     await page.$eval('#preview', (p) => { p.scrollTop = 0; });
