@@ -112,7 +112,7 @@ describe('note list', () => {
       { id: 'n1', title: 'Полная', updated_at: '2024-03-05T10:20:00Z', tags: ['a1', 'a2', 'a3', 'a4', 'a5', 'a6', 'a7'], folder: 'Дом/Кухня', todos_open: 2, snippet: 'кусок\n\nтекста', body: 'не это' },
       { id: 'n2', title: '', tags: [], folder: '   ', todos_open: 0, body: long },
       { id: 'n3', title: 'Одна задача', todos_open: 21, icon: '🔥', tags: ['идея'] },
-      { id: 'n4', title: 'Пять задач', todos_open: 5 },
+      { id: 'n4', title: 'Пять <b>задач</b>', todos_open: 5, folder: '<i>f</i>', tags: ['<u>t</u>'] },
     ]);
     await probeSet(page, 'selectedId', 'n3');
     await probeCall(page, 'renderList');
@@ -151,6 +151,9 @@ describe('note list', () => {
     assert.equal(rows[2].todos, '☑ 21 задача');
     assert.equal(rows[3].todos, '☑ 5 задач');
     assert.equal(rows[3].snippet, '');
+    // Note texts are never read as markup.
+    assert.deepEqual([rows[3].top[1][1], rows[3].folder, rows[3].tags[0]], ['Пять <b>задач</b>', '📁 <i>f</i>', '🏷<u>t</u>']);
+    assert.equal(await page.$('#list b, #list i, #list u'), null);
   });
 
   it('opens a note on a row click and filters on a chip click without opening', async () => {
