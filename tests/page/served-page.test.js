@@ -27,7 +27,9 @@ describe('the page as shipped', () => {
     assert.match(html, /<head>[\s\S]*<style>[\s\S]*<\/style>[\s\S]*<\/head>/);
     assert.match(html, /<script>\n\(function \(\) \{\n"use strict";\n[\s\S]*\n\}\)\(\);\n\n<\/script>\n<\/body>/);
     assert.doesNotMatch(html, /<(link|iframe|img|script)\b[^>]*\b(src|href)=/i);
-    assert.doesNotMatch(html, /url\(|@import/i);
+    // The style sheet fetches nothing (the script may well name object URLs).
+    const styles = html.match(/<style>([\s\S]*?)<\/style>/)[1];
+    assert.doesNotMatch(styles, /url\(|@import/i);
   });
 
   it('carries the build settings that the built-in manifest carries', (t) => {
