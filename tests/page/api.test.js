@@ -1,8 +1,8 @@
 // The identity and the notes API client: tokens, user ids, tickets, the order of checks, 401
 // handling and the error texts.
-import { describe, it, before, after, afterEach } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startPageServer, openPage, probeGet, probeCall, readStorage, eventually } from './harness.js';
+import { usePageSuite, probeGet, probeCall, readStorage, eventually } from './harness.js';
 
 const NOT_SIGNED = 'Войдите в аккаунт';
 const EXPIRED = 'Сессия истекла — войдите снова';
@@ -10,28 +10,12 @@ const EXPIRED = 'Сессия истекла — войдите снова';
 describe('identity and notes API client', () => {
   let browser;
   let server;
-  const contexts = [];
-  const open = async (options) => {
-    const opened = await openPage(browser, server, options);
-    contexts.push(opened.context);
-    return opened;
-  };
-  const gateShown = (page) => page.$eval('#loginGate', (g) => !g.classList.contains('hidden'));
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
+  const { open } = usePageSuite({}, (b, s) => {
+    browser = b;
+    server = s;
     server.seedNotes('alice', [{ title: 'одна', body: 'текст' }]);
   });
-  afterEach(async () => {
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
-    server.reset();
-    server.requests.length = 0;
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
-  });
+  const gateShown = (page) => page.$eval('#loginGate', (g) => !g.classList.contains('hidden'));
 
   it('reads the subject of a token and counts only signed, non-anonymous ones', async () => {
     const { page } = await open();

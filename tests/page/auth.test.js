@@ -1,9 +1,9 @@
 // The sign-in gate and the account flows: providers, the pop-up message, password sign-in, the
 // anonymous-notes claim and sign-out.
-import { describe, it, before, after, afterEach } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, startPageServer, openPage, probeGet, probeCall, probeDraws, readStorage, eventually, waitForBoot,
+  usePageSuite, probeGet, probeCall, probeDraws, readStorage, eventually, waitForBoot,
 } from './harness.js';
 
 const gateShown = (page) => page.$eval('#loginGate', (g) => !g.classList.contains('hidden'));
@@ -22,31 +22,15 @@ async function submitPassword(page, username, password) {
 describe('sign-in gate and account flows', () => {
   let browser;
   let server;
-  const contexts = [];
-  const open = async (options) => {
-    const opened = await openPage(browser, server, options);
-    contexts.push(opened.context);
-    return opened;
-  };
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer({
+  const { open } = usePageSuite({
       accounts: [
         { username: 'alice', password: 'secret', userId: 'alice' },
         { username: 'spacey', password: '  ', userId: 'spacey' },
       ],
       providers: [{ name: 'yandex', userId: 'ya-user' }, 'github'],
-    });
-  });
-  afterEach(async () => {
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
-    server.reset();
-    server.requests.length = 0;
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
+    }, (b, s) => {
+    browser = b;
+    server = s;
   });
 
   it('offers the server\'s providers, loading them once per page life', async () => {

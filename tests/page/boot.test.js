@@ -1,9 +1,8 @@
 // The boot: its three roads, the splash's progress and the stored sidebar state.
-import { describe, it, before, after, afterEach } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, startPageServer, openPage, probeGet, probeCall, probeDraws, readStorage, eventually,
-  datedNotes,
+  usePageSuite, probeGet, probeCall, probeDraws, readStorage, eventually, datedNotes,
 } from './harness.js';
 
 const splashState = (page) => page.evaluate(() => {
@@ -24,26 +23,10 @@ function cacheEntry(server, subject, entry) {
 describe('boot', () => {
   let browser;
   let server;
-  const contexts = [];
-  const open = async (options) => {
-    const opened = await openPage(browser, server, options);
-    contexts.push(opened.context);
-    return opened;
-  };
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
+  const { open } = usePageSuite({}, (b, s) => {
+    browser = b;
+    server = s;
     server.seedNotes('alice', datedNotes(3));
-  });
-  afterEach(async () => {
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
-    server.reset();
-    server.requests.length = 0;
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
   });
 
   it('without a signed identity shows the gate, sends no notes request and starts nothing', async () => {

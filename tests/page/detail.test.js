@@ -1,9 +1,11 @@
 // The detail pane of the assembled page against the stand-in server: the drawn note, its live
 // checkboxes, the history tab, restore, delete and the Markdown download.
-import { describe, it, before, after, afterEach } from 'node:test';
+import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, eventually } from './harness.js';
+import {
+  usePageSuite, launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, eventually,
+} from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const emptyState = (page) => page.$eval('#detail', (d) => {
@@ -26,7 +28,10 @@ function answerDialog(page, accept) {
 describe('note detail', () => {
   let browser;
   let server;
-  const contexts = [];
+  const { open } = usePageSuite({}, (b, s) => {
+    browser = b;
+    server = s;
+  });
   let subjects = 0;
 
   // A signed-in page of a new account holding `list` (oldest first), the newest note selected.
@@ -34,28 +39,13 @@ describe('note detail', () => {
     subjects += 1;
     const subject = `detail-user-${subjects}`;
     const seeded = server.seedNotes(subject, list);
-    const opened = await openPage(browser, server, { signedAs: subject, ...options });
-    contexts.push(opened.context);
+    const opened = await open({ signedAs: subject, ...options });
     const errors = [];
     opened.page.on('pageerror', (err) => errors.push(err.message));
     const newest = seeded.at(-1);
     await eventually(async () => (await probeGet(opened.page, 'selectedId')) === newest.id, { message: 'the selection' });
     return { page: opened.page, subject, seeded, errors };
   }
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
-  });
-  afterEach(async () => {
-    server.reset();
-    server.requests.length = 0;
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
-  });
 
   it('draws the header, meta and id lines, folder, tabs, every tag, the body and the actions', async () => {
     const { page } = await pageWith([{ title: 'x' }]);

@@ -1,8 +1,8 @@
 // The note editor of the assembled page against the stand-in server: opening, saving new and
 // changed notes, the server's refusals, the toolbar, the due-date prompt, the preview and keys.
-import { describe, it, before, after, afterEach } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, eventually } from './harness.js';
+import { usePageSuite, probeGet, probeSet, probeCall, eventually } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const isOpen = (page) => page.evaluate(() => ({
@@ -32,34 +32,22 @@ async function openWith(page, action) {
 describe('note editor', () => {
   let browser;
   let server;
-  const contexts = [];
+  const { open } = usePageSuite({}, (b, s) => {
+    browser = b;
+    server = s;
+  });
   let subjects = 0;
 
   async function pageWith(list) {
     subjects += 1;
     const subject = `editor-user-${subjects}`;
     const seeded = server.seedNotes(subject, list);
-    const opened = await openPage(browser, server, { signedAs: subject });
-    contexts.push(opened.context);
+    const opened = await open({ signedAs: subject });
     if (seeded.length) {
       await eventually(async () => (await probeGet(opened.page, 'selectedId')) === seeded.at(-1).id, { message: 'the selection' });
     }
     return { page: opened.page, subject, seeded };
   }
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
-  });
-  afterEach(async () => {
-    server.reset();
-    server.requests.length = 0;
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
-  });
 
   it('saves a new note, then closes, empties the search, selects it and says so', async () => {
     const { page, subject } = await pageWith([]);

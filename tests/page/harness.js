@@ -18,6 +18,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import { before, afterEach, after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { startNotesServer } from '../server/notes-server.js';
 
@@ -147,6 +148,37 @@ export async function openPage(browser, server, options = {}) {
 }
 
 // Waits until the boot has finished (the splash fades out); with a fake clock, runs it on.
+// Registers the lifecycle of a suite of page tests (call it inside describe): one browser and
+// one stand-in server for the suite, and after each test every page it opened is closed and the
+// server's scripted failures and recorded requests are cleared. `ready(browser, server)` runs
+// once both exist. Returns { open }, which opens a page like openPage and tracks it.
+export function usePageSuite(serverOptions = {}, ready = () => {}) {
+  const contexts = [];
+  let browser;
+  let server;
+  before(async () => {
+    browser = await launchBrowser();
+    server = await startPageServer(serverOptions);
+    await ready(browser, server);
+  });
+  afterEach(async () => {
+    await Promise.all(contexts.splice(0).map((c) => c.close()));
+    server.reset();
+    server.requests.length = 0;
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return {
+    async open(options) {
+      const opened = await openPage(browser, server, options);
+      contexts.push(opened.context);
+      return opened;
+    },
+  };
+}
+
 export async function waitForBoot(page) {
   await page.waitForFunction(() => {
     const splash = document.getElementById('bootSplash');

@@ -1,21 +1,12 @@
 // The page grid: three panels side by side, two columns over two rows at 1180px or less, one
 // column with the chat first at 760px or less.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startPageServer, openPage, datedNotes } from './harness.js';
+import { usePageSuite, datedNotes } from './harness.js';
 
 describe('page grid', () => {
-  let browser;
-  let server;
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer({ probe: false });
+  const { open } = usePageSuite({ probe: false }, (browser, server) => {
     server.seedNotes('grid', datedNotes(2));
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
   });
 
   const boxes = (page) =>
@@ -60,15 +51,11 @@ describe('page grid', () => {
 
   for (const c of cases) {
     it(`lays the panels out at ${c.width}px`, async () => {
-      const { context, page } = await openPage(browser, server, { signedAs: 'grid' });
-      try {
-        await page.setViewportSize({ width: c.width, height: 860 });
-        const b = await boxes(page);
-        c.check(b);
-        assert.equal(b.showLeft.width, 0, 'the edge tabs are hidden while the panels show');
-      } finally {
-        await context.close();
-      }
+      const { page } = await open({ signedAs: 'grid' });
+      await page.setViewportSize({ width: c.width, height: 860 });
+      const b = await boxes(page);
+      c.check(b);
+      assert.equal(b.showLeft.width, 0, 'the edge tabs are hidden while the panels show');
     });
   }
 });

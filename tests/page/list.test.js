@@ -1,8 +1,10 @@
 // The sidebar's note list, count line, filter line, tag cloud, tag icons and folder suggestions,
 // drawn by the assembled page from the notes of the stand-in server.
-import { describe, it, before, after, afterEach } from 'node:test';
+import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, eventually, datedNotes } from './harness.js';
+import {
+  usePageSuite, launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, eventually, datedNotes,
+} from './harness.js';
 
 // What the sidebar shows, read from the document.
 const sidebar = (page) => page.evaluate(() => {
@@ -33,7 +35,10 @@ async function setFilters(page, folder, tag) {
 describe('note list', () => {
   let browser;
   let server;
-  const contexts = [];
+  const { open } = usePageSuite({}, (b, s) => {
+    browser = b;
+    server = s;
+  });
   let subjects = 0;
 
   // A signed-in page whose account holds `list` (oldest first); waits for the first list.
@@ -41,25 +46,10 @@ describe('note list', () => {
     subjects += 1;
     const subject = `list-user-${subjects}`;
     server.seedNotes(subject, list);
-    const opened = await openPage(browser, server, { signedAs: subject });
-    contexts.push(opened.context);
+    const opened = await open({ signedAs: subject });
     await eventually(async () => (await probeGet(opened.page, 'notes')).length === list.length, { message: 'the list' });
     return opened.page;
   }
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
-  });
-  afterEach(async () => {
-    server.reset();
-    server.requests.length = 0;
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
-  });
 
   it('filters by folder prefix and by tag regardless of case, and says so in the count and empty lines', async () => {
     const page = await pageWith(datedNotes(6, (i) => [

@@ -1,9 +1,8 @@
 // The notes store: refresh, selection upkeep, the cache, polling and the search field.
-import { describe, it, before, after, afterEach } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, probeDraws, readStorage, eventually,
-  datedNotes,
+  usePageSuite, probeGet, probeSet, probeCall, probeDraws, readStorage, eventually, datedNotes,
 } from './harness.js';
 
 const DAY = 24 * 60 * 60 * 1000;
@@ -17,12 +16,10 @@ const ids = (list) => list.map((n) => n.id);
 describe('notes store', () => {
   let browser;
   let server;
-  const contexts = [];
-  const open = async (options) => {
-    const opened = await openPage(browser, server, options);
-    contexts.push(opened.context);
-    return opened;
-  };
+  const { open } = usePageSuite({}, (b, s) => {
+    browser = b;
+    server = s;
+  });
   // A signed page whose first refresh has finished.
   const openSigned = async (subject, options = {}) => {
     const opened = await open({ signedAs: subject, ...options });
@@ -36,20 +33,6 @@ describe('notes store', () => {
     return text === undefined ? undefined : JSON.parse(text);
   };
   const banner = (page) => page.$eval('#error', (e) => (e.classList.contains('show') ? e.textContent : ''));
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
-  });
-  afterEach(async () => {
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
-    server.reset();
-    server.requests.length = 0;
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
-  });
 
   describe('refresh', () => {
     it('keeps the reply newest first, stable for equal times, and adopts its extras', async () => {
