@@ -3,10 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "core/environment.h"
-#include "core/utf8.h"
 #include "core/url/idna.h"
 #include "core/url/percent_encoding.h"
+#include "core/utf8.h"
 
 namespace shell::url {
 
@@ -273,31 +272,6 @@ std::optional<std::string> parse_ipv4(std::string_view input) {
       out.push_back('.');
   }
   return out;
-}
-
-bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00:
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
 }
 
 std::optional<std::string> parse_opaque_host(std::string_view input) {

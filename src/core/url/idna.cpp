@@ -117,11 +117,14 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
 
 }  // namespace
 
-bool is_forbidden_domain_code_point(unsigned char c) {
+bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
     case ' ':
     case '#':
-    case '%':
     case '/':
     case ':':
     case '<':
@@ -133,11 +136,14 @@ bool is_forbidden_domain_code_point(unsigned char c) {
     case ']':
     case '^':
     case '|':
-    case 0x7F:
       return true;
     default:
-      return c < 0x20;
+      return false;
   }
+}
+
+bool is_forbidden_domain_code_point(unsigned char c) {
+  return is_forbidden_host_code_point(c) || c < 0x20 || c == '%' || c == 0x7F;
 }
 
 std::optional<std::string> domain_to_ascii(std::string_view domain) {

@@ -15,7 +15,11 @@ namespace shell::url {
 // UTS 46 in places; docs/url-conformance.md lists where.
 std::optional<std::string> domain_to_ascii(std::string_view domain);
 
-// True for the bytes of the URL Standard's forbidden domain code points.
+// True for the bytes of the URL Standard's forbidden host code points.
+bool is_forbidden_host_code_point(unsigned char c);
+
+// True for the bytes of the URL Standard's forbidden domain code points: the forbidden host code
+// points, C0 controls, "%" and DEL.
 bool is_forbidden_domain_code_point(unsigned char c);
 
 }  // namespace shell::url
