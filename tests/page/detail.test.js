@@ -28,18 +28,15 @@ function answerDialog(page, accept) {
 describe('note detail', () => {
   let browser;
   let server;
-  const { open } = usePageSuite({}, (b, s) => {
+  const { openAccount } = usePageSuite({}, (b, s) => {
     browser = b;
     server = s;
   });
-  let subjects = 0;
 
   // A signed-in page of a new account holding `list` (oldest first), the newest note selected.
   async function pageWith(list, options = {}) {
-    subjects += 1;
-    const subject = `detail-user-${subjects}`;
-    const seeded = server.seedNotes(subject, list);
-    const opened = await open({ signedAs: subject, ...options });
+    const opened = await openAccount(list, options);
+    const { subject, seeded } = opened;
     const errors = [];
     opened.page.on('pageerror', (err) => errors.push(err.message));
     const newest = seeded.at(-1);

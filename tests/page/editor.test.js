@@ -32,17 +32,14 @@ async function openWith(page, action) {
 describe('note editor', () => {
   let browser;
   let server;
-  const { open } = usePageSuite({}, (b, s) => {
+  const { openAccount } = usePageSuite({}, (b, s) => {
     browser = b;
     server = s;
   });
-  let subjects = 0;
 
   async function pageWith(list) {
-    subjects += 1;
-    const subject = `editor-user-${subjects}`;
-    const seeded = server.seedNotes(subject, list);
-    const opened = await open({ signedAs: subject });
+    const opened = await openAccount(list);
+    const { subject, seeded } = opened;
     if (seeded.length) {
       await eventually(async () => (await probeGet(opened.page, 'selectedId')) === seeded.at(-1).id, { message: 'the selection' });
     }

@@ -151,11 +151,14 @@ export async function openPage(browser, server, options = {}) {
 // Registers the lifecycle of a suite of page tests (call it inside describe): one browser and
 // one stand-in server for the suite, and after each test every page it opened is closed and the
 // server's scripted failures and recorded requests are cleared. `ready(browser, server)` runs
-// once both exist. Returns { open }, which opens a page like openPage and tracks it.
+// once both exist. Returns { open, openAccount }: open opens a page like openPage and tracks it;
+// openAccount(list, options) seeds a new account with `list` (oldest first) and opens it signed
+// in, giving { page, context, subject, seeded }.
 export function usePageSuite(serverOptions = {}, ready = () => {}) {
   const contexts = [];
   let browser;
   let server;
+  let accounts = 0;
   before(async () => {
     browser = await launchBrowser();
     server = await startPageServer(serverOptions);
@@ -170,13 +173,21 @@ export function usePageSuite(serverOptions = {}, ready = () => {}) {
     await browser?.close();
     await server?.close();
   });
-  return {
+  const suite = {
     async open(options) {
       const opened = await openPage(browser, server, options);
       contexts.push(opened.context);
       return opened;
     },
+    async openAccount(list = [], options = {}) {
+      accounts += 1;
+      const subject = `account-${accounts}`;
+      const seeded = server.seedNotes(subject, list);
+      const opened = await suite.open({ signedAs: subject, ...options });
+      return { ...opened, subject, seeded };
+    },
   };
+  return suite;
 }
 
 export async function waitForBoot(page) {

@@ -35,18 +35,16 @@ async function setFilters(page, folder, tag) {
 describe('note list', () => {
   let browser;
   let server;
-  const { open } = usePageSuite({}, (b, s) => {
+  const { openAccount } = usePageSuite({}, (b, s) => {
     browser = b;
     server = s;
   });
-  let subjects = 0;
+  let account; // the account pageWith opened last
 
   // A signed-in page whose account holds `list` (oldest first); waits for the first list.
   async function pageWith(list) {
-    subjects += 1;
-    const subject = `list-user-${subjects}`;
-    server.seedNotes(subject, list);
-    const opened = await open({ signedAs: subject });
+    const opened = await openAccount(list);
+    account = opened;
     await eventually(async () => (await probeGet(opened.page, 'notes')).length === list.length, { message: 'the list' });
     return opened.page;
   }
@@ -148,7 +146,7 @@ describe('note list', () => {
 
   it('opens a note on a row click and filters on a chip click without opening', async () => {
     const page = await pageWith(datedNotes(3, (i) => ({ title: `Заметка ${i}`, body: `Текст ${i}`, tags: [`тег${i}`] })));
-    const [oldest, middle] = server.notesOf(`list-user-${subjects}`);
+    const [oldest, middle] = server.notesOf(account.subject);
     await page.click(`#list .note-item[data-note-id="${middle.id}"] .note-title`);
     await eventually(async () => (await probeGet(page, 'selectedId')) === middle.id, { message: 'the selection' });
     assert.equal(await page.$eval('#list .note-item.active', (row) => row.dataset.noteId), middle.id);

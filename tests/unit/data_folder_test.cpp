@@ -22,17 +22,7 @@ using TempFolder = fakes::ScratchFolder;
 
 using Variables = std::map<std::string, std::string>;
 
-Environment make_env(Variables variables, std::optional<std::string> executable_path) {
-  Environment env;
-  env.get = [variables](const std::string& name) -> std::optional<std::string> {
-    auto found = variables.find(name);
-    if (found == variables.end())
-      return std::nullopt;
-    return found->second;
-  };
-  env.executable_path = std::move(executable_path);
-  return env;
-}
+using fakes::make_env;
 
 Manifest manifest_with(std::string name, std::optional<std::string> data_dir) {
   Manifest manifest;

@@ -363,6 +363,23 @@ class FakePlatform : public platform::Platform {
   mutable Environment environment_;
 };
 
+// --- Environment ---------------------------------------------------------------------------------
+
+// An environment holding exactly these variables and executable path.
+inline Environment make_env(std::map<std::string, std::string> variables,
+                            std::optional<std::string> executable_path) {
+  Environment env;
+  env.get = [variables =
+                 std::move(variables)](const std::string& name) -> std::optional<std::string> {
+    auto found = variables.find(name);
+    if (found == variables.end())
+      return std::nullopt;
+    return found->second;
+  };
+  env.executable_path = std::move(executable_path);
+  return env;
+}
+
 // --- Files and the log ---------------------------------------------------------------------------
 
 // A fresh empty folder under the system's temporary folder, removed with everything in it.

@@ -20,18 +20,7 @@ namespace fs = std::filesystem;
 
 using TempFolder = fakes::ScratchFolder;
 
-Environment make_env(std::map<std::string, std::string> variables,
-                     std::optional<std::string> executable_path) {
-  Environment env;
-  env.get = [variables](const std::string& name) -> std::optional<std::string> {
-    auto found = variables.find(name);
-    if (found == variables.end())
-      return std::nullopt;
-    return found->second;
-  };
-  env.executable_path = std::move(executable_path);
-  return env;
-}
+using fakes::make_env;
 
 Manifest with_name(std::string name) {
   Manifest manifest;
