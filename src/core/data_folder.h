@@ -25,8 +25,14 @@ char32_t slug_map_char(char32_t c);
 // component replaces the base).
 std::string join_path(std::string_view base, std::string_view component);
 
-// Creates `logs_dir` with every missing parent; the file-system error text on failure.
-Status create_logs_folder(const std::string& logs_dir);
+// Creates `folder` with every missing parent; the file-system error text of the first creation
+// that fails. An existing folder is success.
+Status create_folder_tree(const std::string& folder);
+
+// The logs folder, created with the data folder and every missing folder above it.
+inline Status create_logs_folder(const std::string& logs_dir) {
+  return create_folder_tree(logs_dir);
+}
 
 // 47800 + FNV-1a(key) modulo 200.
 std::uint16_t instance_port(std::string_view key);

@@ -14,7 +14,7 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
 
   // A profile folder that cannot be created is used all the same; the engine reports later.
   spec.profile_folder = join_path(config.data_folder, "webview");
-  (void)create_logs_folder(spec.profile_folder);
+  (void)create_folder_tree(spec.profile_folder);
 
   const std::optional<std::string> token = read_identity_token(config.data_folder, config.logs_dir);
 
