@@ -115,15 +115,15 @@ std::string join_path(std::string_view base, std::string_view component) {
   return joined;
 }
 
-Status create_folder_tree(const std::string& folder) {
+Status create_folder_tree(const std::string& path) {
   // Each prefix that ends before a separator, then the whole path: parents first.
-  for (size_t end = 0; end <= folder.size(); ++end) {
-    bool at_component_end = end == folder.size()
-                                ? end > 0 && folder[end - 1] != '/'
-                                : folder[end] == '/' && end > 0 && folder[end - 1] != '/';
+  for (size_t end = 0; end <= path.size(); ++end) {
+    bool at_component_end = end == path.size()
+                                ? end > 0 && path[end - 1] != '/'
+                                : path[end] == '/' && end > 0 && path[end - 1] != '/';
     if (!at_component_end)
       continue;
-    const std::string folder = folder.substr(0, end);
+    const std::string folder = path.substr(0, end);
     if (::mkdir(folder.c_str(), 0777) == 0)
       continue;
     int error = errno;
@@ -131,7 +131,7 @@ Status create_folder_tree(const std::string& folder) {
       continue;
     // A file where a parent folder is needed: the folders below it cannot exist, which the
     // system reports as "not a directory" for the path as a whole.
-    if (error == EEXIST && end < folder.size())
+    if (error == EEXIST && end < path.size())
       error = ENOTDIR;
     return Status::fail(os_error_text(error));
   }
