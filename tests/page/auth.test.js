@@ -104,6 +104,7 @@ describe('sign-in gate and account flows', () => {
       window.postMessage('velmora:login', location.origin);
     }, token);
     await page.waitForTimeout(300);
+    await other.close();
     assert.equal((await readStorage(page)).cw_user_token, undefined);
     assert.equal(await gateShown(page), true);
 

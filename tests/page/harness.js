@@ -165,7 +165,9 @@ export function usePageSuite(serverOptions = {}, ready = () => {}) {
     await ready(browser, server);
   });
   afterEach(async () => {
-    await Promise.all(contexts.splice(0).map((c) => c.close()));
+    // A context close that never settles must not stall the whole suite.
+    const closing = Promise.all(contexts.splice(0).map((c) => c.close()));
+    await Promise.race([closing, new Promise((resolve) => setTimeout(resolve, 15000).unref())]);
     server.reset();
     server.requests.length = 0;
   });
