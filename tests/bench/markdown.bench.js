@@ -2,7 +2,8 @@
 // and its growth from 100 KB to 4 MB bodies, including bodies built to provoke backtracking.
 // Run: node tests/bench/markdown.bench.js   (prints a report; asserts nothing)
 import { createRequire } from "node:module";
-import { launchChromium, markdownTestPage } from "../page/markdown-fixture.js";
+import { markdownTestPage } from "../page/markdown-fixture.js";
+import { launchBrowser } from "../page/harness.js";
 
 const require = createRequire(import.meta.url);
 const MARKDOWN_IT = require.resolve("markdown-it/dist/markdown-it.min.js");
@@ -125,7 +126,7 @@ function installBench() {
   };
 }
 
-const browser = await launchChromium();
+const browser = await launchBrowser();
 try {
   const page = await browser.newPage();
   await page.route("**/*", (route) =>

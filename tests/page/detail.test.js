@@ -1,11 +1,9 @@
 // The detail pane of the assembled page against the stand-in server: the drawn note, its live
 // checkboxes, the history tab, restore, delete and the Markdown download.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import {
-  usePageSuite, launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, eventually,
-} from './harness.js';
+import { usePageSuite, openPage, probeGet, probeSet, probeCall, eventually } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const emptyState = (page) => page.$eval('#detail', (d) => {
@@ -348,22 +346,15 @@ describe('note detail', () => {
 });
 
 describe('note download', () => {
-  let browser;
   let server;
-  let context;
   let page;
 
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
+  // One page for the whole suite: the tests look at the same drawn note or cloud.
+  usePageSuite({}, async (browser, started) => {
+    server = started;
     server.seedNotes('download-user', [{ title: 'Экспорт "в" файл', body: '# Заголовок\n\nтекст без конца строки', tags: ['a', 'б в'], folder: 'Дом' }]);
-    ({ context, page } = await openPage(browser, server, { signedAs: 'download-user' }));
+    ({ page } = await openPage(browser, server, { signedAs: 'download-user' }));
     await eventually(async () => (await probeGet(page, 'selectedNote')) !== null, { message: 'the selection' });
-  });
-  after(async () => {
-    await context.close();
-    await browser.close();
-    await server.close();
   });
 
   async function download(start) {

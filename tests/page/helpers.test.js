@@ -1,10 +1,10 @@
 // The shared helpers: the pure ones straight from their source file, the DOM ones in chromium.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import vm from 'node:vm';
-import { REPO_ROOT, launchBrowser, startPageServer, openPage, probeCall } from './harness.js';
+import { REPO_ROOT, usePageSuite, probeCall } from './harness.js';
 
 function loadPureHelpers() {
   const source = readFileSync(join(REPO_ROOT, 'web', 'script', '10-helpers.js'), 'utf8');
@@ -66,18 +66,13 @@ describe('text helpers', () => {
 describe('DOM helpers in the page', () => {
   let browser;
   let server;
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
+  const { open } = usePageSuite({}, (b, s) => {
+    browser = b;
+    server = s;
   });
 
   it('el sets text 0 and leaves an empty class unset', async () => {
-    const { page, context } = await openPage(browser, server);
+    const { page } = await open();
     const made = await page.evaluate(() => {
       const probe = window.__pageProbe;
       const zero = probe.call('el', ['span', '', 0]);
@@ -92,7 +87,6 @@ describe('DOM helpers in the page', () => {
       ];
     });
     assert.deepEqual(made, [['0', false], ['', 'x y', 0], ['', false], ['<b>no</b>', 0]]);
-    await context.close();
   });
 
   it('fmtDate formats in ru-RU local time and passes non-dates through', async () => {
@@ -108,7 +102,7 @@ describe('DOM helpers in the page', () => {
   });
 
   it('a second toast keeps its text for 2400 ms after it was shown', async () => {
-    const { page, context } = await openPage(browser, server, { clock: true });
+    const { page } = await open({ clock: true });
     const state = () => page.$eval('#toast', (t) => [t.textContent, t.classList.contains('show')]);
     await probeCall(page, 'toast', 'первый');
     await page.clock.runFor(2000);
@@ -117,7 +111,6 @@ describe('DOM helpers in the page', () => {
     assert.deepEqual(await state(), ['второй', true]);
     await page.clock.runFor(2);
     assert.deepEqual(await state(), ['второй', false]);
-    await context.close();
   });
 
   it('copyId copies through the clipboard and reports by toast', async () => {
@@ -139,7 +132,7 @@ describe('DOM helpers in the page', () => {
   });
 
   it('copyId falls back to a text area and the copy command', async () => {
-    const { page, context } = await openPage(browser, server);
+    const { page } = await open();
     const result = await page.evaluate(() => {
       Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true });
       let copied = null;
@@ -157,11 +150,10 @@ describe('DOM helpers in the page', () => {
     });
     // The editor's own text area stays; the temporary one is gone in both cases.
     assert.deepEqual(result, [['', 'ID скопирован'], 'Не удалось скопировать', 1]);
-    await context.close();
   });
 
   it('showError words the banner and clearError hides it, keeping the text', async () => {
-    const { page, context } = await openPage(browser, server);
+    const { page } = await open();
     const banner = () => page.$eval('#error', (e) => [e.textContent, e.classList.contains('show')]);
     const prefix = 'Не удалось прочитать заметки: ';
     await page.evaluate(() => window.__pageProbe.call('showError', [new Error('сбой')]));
@@ -172,6 +164,5 @@ describe('DOM helpers in the page', () => {
     assert.deepEqual(await banner(), [`${prefix}Ошибка`, true]);
     await probeCall(page, 'clearError');
     assert.deepEqual(await banner(), [`${prefix}Ошибка`, false]);
-    await context.close();
   });
 });

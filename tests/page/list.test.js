@@ -1,10 +1,8 @@
 // The sidebar's note list, count line, filter line, tag cloud, tag icons and folder suggestions,
 // drawn by the assembled page from the notes of the stand-in server.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  usePageSuite, launchBrowser, startPageServer, openPage, probeGet, probeSet, probeCall, eventually, datedNotes,
-} from './harness.js';
+import { usePageSuite, openPage, probeGet, probeSet, probeCall, eventually, datedNotes } from './harness.js';
 
 // What the sidebar shows, read from the document.
 const sidebar = (page) => page.evaluate(() => {
@@ -212,20 +210,13 @@ describe('note list', () => {
 });
 
 describe('tag cloud', () => {
-  let browser;
   let server;
-  let context;
   let page;
 
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer();
-    ({ context, page } = await openPage(browser, server, { signedAs: 'cloud-user' }));
-  });
-  after(async () => {
-    await context.close();
-    await browser.close();
-    await server.close();
+  // One page for the whole suite: the tests look at the same drawn note or cloud.
+  usePageSuite({}, async (browser, started) => {
+    server = started;
+    ({ page } = await openPage(browser, server, { signedAs: 'cloud-user' }));
   });
 
   async function drawCloud(notesList, tag = '') {

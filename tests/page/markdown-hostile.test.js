@@ -2,7 +2,8 @@
 // element must be one the renderer makes, and every link must go to http(s) or mailto.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { launchChromium, markdownTestPage } from "./markdown-fixture.js";
+import { markdownTestPage, seededRandom } from "./markdown-fixture.js";
+import { launchBrowser } from "./harness.js";
 
 const PAGE_URL = "http://markdown.test/";
 
@@ -117,11 +118,7 @@ function markerSoup(seed, count) {
     "javascript:", "<", ">", "&", "&lt;", "\"", "'", "x", " ", "\n", "\n\n", "@due(2000-01-01)",
     "- [ ] ", "> ", "# ", "1. ", "onerror=", "<img src=x ", "\u0000", "\u0001",
   ];
-  let state = seed;
-  const next = (n) => {
-    state = (state * 1103515245 + 12345) % 2147483648;
-    return state % n;
-  };
+  const next = seededRandom(seed);
   const bodies = [];
   for (let b = 0; b < count; b++) {
     let body = "";
@@ -145,7 +142,7 @@ const dialogs = [];
 const popups = [];
 
 before(async () => {
-  browser = await launchChromium();
+  browser = await launchBrowser();
   page = await browser.newPage();
   await page.addInitScript(() => {
     window.__pwned = false;

@@ -1,7 +1,7 @@
 // Checklist line numbers and the line editing of a tick, with the page's notes client stubbed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { loadMarkdown } from "./markdown-fixture.js";
+import { loadMarkdown, seededRandom } from "./markdown-fixture.js";
 
 const NOT_FOUND = "Пункт чек-листа не найден";
 
@@ -105,11 +105,7 @@ test("toggleTask: fulfils when selecting again fails", async () => {
 // Random bodies: every drawn box, when ticked, must change the line it was drawn from and no
 // other; with fences on lines of their own every box must be tickable.
 function randomBodies(seed, count, lineKinds) {
-  let state = seed;
-  const next = (n) => {
-    state = (state * 1103515245 + 12345) % 2147483648;
-    return state % n;
-  };
+  const next = seededRandom(seed);
   const bodies = [];
   for (let b = 0; b < count; b++) {
     const lines = [];

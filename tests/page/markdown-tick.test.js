@@ -1,10 +1,8 @@
 // Ticking a checklist box in the assembled page against the stand-in notes server.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  launchBrowser,
-  startPageServer,
-  openPage,
+  usePageSuite,
   probeCall,
   probeGet,
   eventually,
@@ -12,33 +10,25 @@ import {
 
 const BODY = "# Покупки\r\n- [ ] молоко\r\n```\r\n- [ ] not a task\r\n```\r\n- [X] хлеб @due(2030-01-01)\r\n";
 
-let browser;
 let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await startPageServer();
-});
-
-after(async () => {
-  await server?.close();
-  await browser?.close();
+const { open } = usePageSuite({}, (b, s) => {
+  server = s;
 });
 
 // A page signed in as a fresh user holding one note, selected and drawn.
 async function pageWithNote(subject) {
   const [note] = server.seedNotes(subject, [{ title: "Покупки", body: BODY }]);
-  const { page, context } = await openPage(browser, server, { signedAs: subject });
+  const { page } = await open({ signedAs: subject });
   await probeCall(page, "selectNote", note.id);
   const drawn = await probeGet(page, "selectedNote");
   assert.equal(drawn.body, BODY);
-  return { page, context, drawn };
+  return { page, drawn };
 }
 
 const toastText = (page) => page.evaluate(() => document.getElementById("toast").textContent);
 
 test("a tick saves the one line with the drawn revision and source page", async () => {
-  const { page, context, drawn } = await pageWithNote("tick-user");
+  const { page, drawn } = await pageWithNote("tick-user");
   const savesBefore = server.notesRequests("save").length;
   await probeCall(page, "toggleTask", drawn, 1, false);
 
@@ -61,11 +51,10 @@ test("a tick saves the one line with the drawn revision and source page", async 
   const reloaded = await probeGet(page, "selectedNote");
   assert.equal(reloaded.revision, stored.revision);
   assert.notEqual(reloaded.revision, drawn.revision);
-  await context.close();
 });
 
 test("a second tick from the same drawing is refused and the stored note is drawn again", async () => {
-  const { page, context, drawn } = await pageWithNote("stale-user");
+  const { page, drawn } = await pageWithNote("stale-user");
   await probeCall(page, "toggleTask", drawn, 0, true);
   const afterFirst = server.notesOf("stale-user")[0];
 
@@ -77,14 +66,12 @@ test("a second tick from the same drawing is refused and the stored note is draw
   await eventually(async () => (await probeGet(page, "selectedNote")).revision === afterFirst.revision, {
     message: "the stored revision to be selected again",
   });
-  await context.close();
 });
 
 test("an index without a line saves nothing", async () => {
-  const { page, context, drawn } = await pageWithNote("missing-user");
+  const { page, drawn } = await pageWithNote("missing-user");
   const savesBefore = server.notesRequests("save").length;
   await probeCall(page, "toggleTask", drawn, 2, true);
   assert.equal(await toastText(page), "Пункт чек-листа не найден");
   assert.equal(server.notesRequests("save").length, savesBefore);
-  await context.close();
 });

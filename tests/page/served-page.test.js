@@ -1,23 +1,19 @@
 // The page as shipped: one self-contained file that an ordinary browser loads from the server.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, startPageServer, loadPage, APP_PATH, eventually, waitForBoot } from './harness.js';
+import { usePageSuite, loadPage, APP_PATH, eventually, waitForBoot } from './harness.js';
 import { startNotesServer } from '../server/notes-server.js';
 
 describe('the page as shipped', () => {
   let browser;
   let server;
 
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startPageServer({ probe: false, accounts: [{ username: 'demo', password: 'pw', userId: 'demo' }] });
+  usePageSuite({ probe: false, accounts: [{ username: 'demo', password: 'pw', userId: 'demo' }] }, (b, s) => {
+    browser = b;
+    server = s;
     server.seedNotes('demo', [{ title: 'первая', body: 'текст' }]);
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
   });
 
   it('is one document with one style sheet in the head and one strict-mode script at the end', () => {

@@ -298,17 +298,21 @@ describe('notes store', () => {
   });
 
   describe('search field', () => {
-    it('searches 280 ms after the last input and then scrolls the list to its top', async () => {
-      const subject = newSubject();
-      server.seedNotes(subject, datedNotes(3));
-      const { page } = await openSigned(subject, { clock: true });
-      await page.evaluate(() => {
+    // Makes the list scroll and scrolls it away from its top.
+    const scrollListDown = (page) =>
+      page.evaluate(() => {
         const list = document.getElementById('list');
         list.style.height = '40px';
         list.style.overflow = 'auto';
         list.appendChild(Object.assign(document.createElement('div'), { style: 'height:1000px' }));
         list.scrollTop = 300;
       });
+
+    it('searches 280 ms after the last input and then scrolls the list to its top', async () => {
+      const subject = newSubject();
+      server.seedNotes(subject, datedNotes(3));
+      const { page } = await openSigned(subject, { clock: true });
+      await scrollListDown(page);
       server.requests.length = 0;
       await page.type('#search', 'Зам');
       await page.clock.runFor(279);
@@ -323,13 +327,7 @@ describe('notes store', () => {
       const subject = newSubject();
       server.seedNotes(subject, datedNotes(1));
       const { page } = await openSigned(subject, { clock: true });
-      await page.evaluate(() => {
-        const list = document.getElementById('list');
-        list.style.height = '40px';
-        list.style.overflow = 'auto';
-        list.appendChild(Object.assign(document.createElement('div'), { style: 'height:1000px' }));
-        list.scrollTop = 300;
-      });
+      await scrollListDown(page);
       const held = server.fail({ action: 'list', hang: true });
       const refreshing = probeCall(page, 'refreshNotes', false);
       await eventually(() => held.hits === 1, { message: 'the refresh' });

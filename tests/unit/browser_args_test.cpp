@@ -15,17 +15,6 @@ const std::string kSandboxOn =
 const std::string kSandboxOff =
     "--no-sandbox --disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
 
-Environment environment_with(std::map<std::string, std::string> vars) {
-  Environment env;
-  env.get = [vars = std::move(vars)](const std::string& name) -> std::optional<std::string> {
-    auto it = vars.find(name);
-    if (it == vars.end())
-      return std::nullopt;
-    return it->second;
-  };
-  return env;
-}
-
 TEST(ChooseBrowserArgs, FirstApplyingRuleDecidesAndIsLogged) {
   struct Case {
     const char* name;
@@ -87,7 +76,8 @@ TEST(ChooseBrowserArgs, FirstApplyingRuleDecidesAndIsLogged) {
   };
   for (const auto& c : cases) {
     fakes::ScratchFolder logs;
-    EXPECT_EQ(choose_browser_args(logs.path(), environment_with(c.vars)), c.args) << c.name;
+    EXPECT_EQ(choose_browser_args(logs.path(), fakes::make_env(c.vars, std::nullopt)), c.args)
+        << c.name;
     EXPECT_EQ(fakes::log_texts(logs.path()), std::vector<std::string>{c.log}) << c.name;
   }
   EXPECT_EQ(kSandboxOff.size(), 75u);

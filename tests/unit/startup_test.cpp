@@ -146,12 +146,10 @@ TEST(Startup, ChoosesTheServerAddress) {
     Manifest manifest;
     manifest.app_path = "/tavrin";
     manifest.default_server = "http://127.0.0.1:3000";
-    Environment env;
-    env.get = [&](const std::string& name) -> std::optional<std::string> {
-      if (name == "APP_DESKTOP_SERVER")
-        return c.env;
-      return std::nullopt;
-    };
+    std::map<std::string, std::string> variables;
+    if (c.env)
+      variables["APP_DESKTOP_SERVER"] = *c.env;
+    const Environment env = fakes::make_env(variables, std::nullopt);
     const std::string path = folder.file("server.url");
     if (c.file)
       fakes::write_file(path, *c.file);
