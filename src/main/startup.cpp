@@ -123,7 +123,8 @@ int run_shell(platform::Platform& platform) {
   append_log_line(logs_dir, "window created");
 
   // 11. Shared state.
-  SharedStringRef current_origin = make_shared_string(url_origin(*server));
+  const std::string startup_origin = url_origin(*server);
+  SharedStringRef current_origin = make_shared_string(startup_origin);
   SharedStringRef current_server = make_shared_string(*server);
   SharedHostList auth_host_list =
       std::make_shared<const std::vector<std::string>>(manifest.auth_hosts);
@@ -134,7 +135,7 @@ int run_shell(platform::Platform& platform) {
   host_config.data_folder = data_folder;
   host_config.logs_dir = logs_dir;
   host_config.server_url_path = server_url_path;
-  host_config.startup_origin = url_origin(*server);
+  host_config.startup_origin = startup_origin;
   host_config.current_origin = current_origin;
   host_config.current_server = current_server;
   host_config.auth_host_list = auth_host_list;
