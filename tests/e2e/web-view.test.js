@@ -233,15 +233,25 @@ test('permissions: clipboard reading is allowed, everything else refused without
     const media = await shell.evaluate(`navigator.mediaDevices.getUserMedia({ audio: true })
       .then(() => 'granted', (e) => e.name)`);
     assert.equal(media, 'NotAllowedError');
+    // The clipboard answers only a focused document; the window may take a moment to get focus.
     const page = await shell.mainPage();
-    await page.Page.bringToFront();
-    const { result } = await page.Runtime.evaluate({
-      expression: `navigator.clipboard.writeText('from the page').then(() => navigator.clipboard.readText())`,
-      awaitPromise: true,
-      userGesture: true,
-      returnByValue: true,
-    });
-    assert.equal(result.value, 'from the page');
+    const [window] = await findWindows('Tavrin — заметки');
+    const read = await waitFor(
+      async () => {
+        await run('xdotool', ['windowfocus', '--sync', window]);
+        await page.Page.bringToFront();
+        const { result } = await page.Runtime.evaluate({
+          expression: `navigator.clipboard.writeText('from the page').then(() => navigator.clipboard.readText())
+            .catch((e) => 'refused: ' + e.name)`,
+          awaitPromise: true,
+          userGesture: true,
+          returnByValue: true,
+        });
+        return result.value === 'from the page' ? result.value : Promise.reject(new Error(String(result.value)));
+      },
+      { timeout: 10000, interval: 300, what: 'a clipboard read' },
+    );
+    assert.equal(read, 'from the page');
   } finally {
     await shell.stop();
   }
