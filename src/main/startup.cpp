@@ -2,17 +2,17 @@
 
 #include <memory>
 
+#include "app/embedded_page.h"
+#include "app/loop_handler.h"
+#include "app/tray_menu.h"
+#include "app/web_view_host.h"
 #include "core/accent_icon.h"
 #include "core/data_folder.h"
 #include "core/files.h"
 #include "core/instance_guard.h"
 #include "core/log.h"
-#include "core/loop_handler.h"
 #include "core/server_address.h"
-#include "core/tray_menu.h"
 #include "core/utf8.h"
-#include "core/web_view_host.h"
-#include "embedded/embedded_page.h"
 
 namespace shell {
 namespace {

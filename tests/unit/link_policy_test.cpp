@@ -1,4 +1,4 @@
-#include "core/link_policy.h"
+#include "app/link_policy.h"
 
 #include <gtest/gtest.h>
 

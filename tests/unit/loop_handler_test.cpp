@@ -1,8 +1,8 @@
-#include "core/loop_handler.h"
+#include "app/loop_handler.h"
 
 #include <gtest/gtest.h>
 
-#include "core/tray_menu.h"
+#include "app/tray_menu.h"
 #include "fake_platform.h"
 
 namespace shell {

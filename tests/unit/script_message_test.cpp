@@ -1,4 +1,4 @@
-#include "core/script_message.h"
+#include "app/script_message.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "core/tray_menu.h"
+#include "app/tray_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/link_policy.h"
+#include "app/link_policy.h"
 #include "core/manifest.h"
 #include "core/result.h"
 #include "core/shared_string.h"

@@ -1,4 +1,4 @@
-#include "embedded/embedded_page.h"
+#include "app/embedded_page.h"
 
 #include <memory>
 #include <optional>

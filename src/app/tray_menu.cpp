@@ -1,4 +1,4 @@
-#include "core/tray_menu.h"
+#include "app/tray_menu.h"
 
 #include "core/accent_icon.h"
 #include "core/environment.h"

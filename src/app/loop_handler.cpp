@@ -1,4 +1,4 @@
-#include "core/loop_handler.h"
+#include "app/loop_handler.h"
 
 #include "core/log.h"
 #include "core/server_picker.h"

@@ -1,9 +1,9 @@
-#include "core/web_view_host.h"
+#include "app/web_view_host.h"
 
+#include "app/script_message.h"
 #include "core/browser_args.h"
 #include "core/data_folder.h"
 #include "core/init_scripts.h"
-#include "core/script_message.h"
 
 namespace shell {
 

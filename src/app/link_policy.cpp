@@ -1,4 +1,4 @@
-#include "core/link_policy.h"
+#include "app/link_policy.h"
 
 #include "core/log.h"
 #include "core/server_address.h"
