@@ -58,7 +58,8 @@ Result<std::unique_ptr<platform::Window>> QtPlatform::create_window(
   auto* qt_loop = dynamic_cast<QtEventLoop*>(&loop);
   if (qt_loop == nullptr)
     return Result<std::unique_ptr<platform::Window>>::fail("no event loop");
-  auto* widget = new MainWindowWidget([qt_loop] { qt_loop->dispatch(platform::CloseRequested{}); });
+  auto widget = std::make_unique<MainWindowWidget>(
+      [qt_loop] { qt_loop->dispatch(platform::CloseRequested{}); });
   widget->setWindowTitle(QString::fromStdString(spec.title));
   widget->setMinimumSize(spec.min_inner_width, spec.min_inner_height);
   widget->resize(spec.inner_width, spec.inner_height);
@@ -67,18 +68,22 @@ Result<std::unique_ptr<platform::Window>> QtPlatform::create_window(
     widget->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
   }
   widget->show();
-  if (widget->windowHandle() == nullptr) {
-    delete widget;
+  if (widget->windowHandle() == nullptr)
     return Result<std::unique_ptr<platform::Window>>::fail("the window system refused the window");
-  }
-  return Result<std::unique_ptr<platform::Window>>::ok(std::make_unique<QtWindow>(widget));
+  return Result<std::unique_ptr<platform::Window>>::ok(
+      std::make_unique<QtWindow>(std::move(widget)));
 }
 
 Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform::Window& window,
                                                                        platform::WebViewSpec spec) {
   auto* qt_window = dynamic_cast<QtWindow*>(&window);
-  if (qt_window == nullptr || qt_window->widget() == nullptr) {
+  if (qt_window == nullptr)
     return Result<std::unique_ptr<platform::WebView>>::fail("no main window to host the view");
+  // The view calls every handler unchecked from here on.
+  const platform::WebViewHandlers& handlers = spec.handlers;
+  if (!handlers.permission || !handlers.page_load || !handlers.navigation || !handlers.new_window ||
+      !handlers.script_message) {
+    return Result<std::unique_ptr<platform::WebView>>::fail("a handler of the view is missing");
   }
   if (spec.language.empty())
     spec.language = QLocale::system().uiLanguages().join(',').toStdString();

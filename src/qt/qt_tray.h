@@ -25,6 +25,7 @@ class QtTray : public QObject, public platform::Tray {
   QtTray() = default;
   void on_activated(QSystemTrayIcon::ActivationReason reason);
 
+  // The icon shows the menu, so it is declared after it and goes first.
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;
   std::function<void(const std::string& id)> on_menu_;

@@ -133,7 +133,7 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(args));
 
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
-  profile_ = new QWebEngineProfile(QStringLiteral("main-view"));
+  profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("main-view"));
   profile_->setPersistentStoragePath(profile_folder);
   profile_->setCachePath(profile_folder + QStringLiteral("/cache"));
   profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
@@ -141,16 +141,14 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
   if (!spec_.language.empty()) {
     profile_->setHttpAcceptLanguage(QString::fromStdString(spec_.language));
   }
-  ipc_handler_ = new IpcSchemeHandler(this);
-  ipc_handler_->setParent(this);
-  profile_->installUrlSchemeHandler(kIpcScheme, ipc_handler_);
+  ipc_handler_ = std::make_unique<IpcSchemeHandler>(this);
+  profile_->installUrlSchemeHandler(kIpcScheme, ipc_handler_.get());
 
-  page_ = new MainViewPage(profile_, this);
+  page_ = std::make_unique<MainViewPage>(profile_.get(), this);
   QWebEngineSettings* settings = page_->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, spec_.settings.scripts_enabled);
-  const bool clipboard_read = spec_.handlers.permission &&
-                              spec_.handlers.permission(platform::PermissionKind::ClipboardRead) ==
-                                  platform::PermissionDecision::Allow;
+  const bool clipboard_read = spec_.handlers.permission(platform::PermissionKind::ClipboardRead) ==
+                              platform::PermissionDecision::Allow;
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, clipboard_read);
   settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, clipboard_read);
   const auto& rgba = spec_.background_rgba;
@@ -171,28 +169,28 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
   // "started" when a document load begins, under the address it loads; "finished" when the
   // load ends in any way, under the page's address then. Navigations the policy cancelled never
   // start loading, so they leave no line.
-  connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-    if (!spec_.handlers.page_load)
-      return;
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-      spec_.handlers.page_load(platform::PageLoadPhase::Started, url_text(info.url()));
-    } else {
-      spec_.handlers.page_load(platform::PageLoadPhase::Finished, url_text(page_->url()));
-    }
-  });
-  connect(page_, &QWebEnginePage::newWindowRequested, this,
+  connect(page_.get(), &QWebEnginePage::loadingChanged, this,
+          [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+              spec_.handlers.page_load(platform::PageLoadPhase::Started, url_text(info.url()));
+            } else {
+              spec_.handlers.page_load(platform::PageLoadPhase::Finished, url_text(page_->url()));
+            }
+          });
+  connect(page_.get(), &QWebEnginePage::newWindowRequested, this,
           [this](QWebEngineNewWindowRequest& request) { on_new_window(request); });
-  connect(page_, &QWebEnginePage::featurePermissionRequested, this,
+  connect(page_.get(), &QWebEnginePage::featurePermissionRequested, this,
           [this](const QUrl& origin, QWebEnginePage::Feature feature) {
             on_permission(origin, feature);
           });
-  connect(page_, &QWebEnginePage::fileSystemAccessRequested, this,
+  connect(page_.get(), &QWebEnginePage::fileSystemAccessRequested, this,
           [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-  connect(page_, &QWebEnginePage::registerProtocolHandlerRequested, this,
+  connect(page_.get(), &QWebEnginePage::registerProtocolHandlerRequested, this,
           [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
 
+  // A child of the main window, so the window may take it along when it goes first.
   view_ = new MainWebEngineView(parent);
-  view_->setPage(page_);
+  view_->setPage(page_.get());
   if (parent && parent->layout())
     parent->layout()->addWidget(view_);
   view_->show();
@@ -200,14 +198,12 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
 }
 
 QtWebView::~QtWebView() {
+  // Pop-ups and the view show pages of the profile: they go before the page and the profile,
+  // which the members then release in their declared order.
   for (const QPointer<QWebEngineView>& popup : popups_)
     delete popup.data();
-  if (view_)
-    view_->setPage(nullptr);
-  delete page_;
   delete view_.data();
   profile_->removeAllUrlSchemeHandlers();
-  delete profile_;
 }
 
 Status QtWebView::navigate(const std::string& url) {
@@ -262,7 +258,7 @@ bool QtWebView::on_main_frame_navigation(const QUrl& url, QWebEnginePage::Naviga
     }
   }
   if (target != url) {
-    QTimer::singleShot(0, page_, [page = page_, target] { page->load(target); });
+    QTimer::singleShot(0, page_.get(), [page = page_.get(), target] { page->load(target); });
     return false;
   }
   return true;
@@ -272,7 +268,7 @@ void QtWebView::serve_document(const platform::DocumentResponse& response, const
   served_load_pending_ = true;
   // Loaded after the cancelled navigation has unwound; the page keeps `url` as its address and
   // origin, so its own requests are same-origin with the server.
-  QTimer::singleShot(0, page_, [page = page_, body = response.body, url] {
+  QTimer::singleShot(0, page_.get(), [page = page_.get(), body = response.body, url] {
     page->setContent(QByteArray(body->data(), static_cast<qsizetype>(body->size())),
                      QStringLiteral("text/html;charset=utf-8"), url);
   });
@@ -284,8 +280,6 @@ void QtWebView::on_ipc_request(const QUrl& initiator, const QByteArray& request_
   const QByteArray prefix =
       QByteArray(kIpcScheme) + ":post/" + QByteArray::fromStdString(ipc_secret_) + "/";
   if (!request_url.startsWith(prefix))
-    return;
-  if (!spec_.handlers.script_message)
     return;
   const QByteArray text = QByteArray::fromPercentEncoding(request_url.mid(prefix.size()));
 
@@ -299,14 +293,14 @@ void QtWebView::on_ipc_request(const QUrl& initiator, const QByteArray& request_
 
 void QtWebView::on_new_window(QWebEngineNewWindowRequest& request) {
   const std::string url = url_text(request.requestedUrl());
-  if (!spec_.handlers.new_window || !spec_.handlers.new_window(url))
+  if (!spec_.handlers.new_window(url))
     return;  // no window
 
   // An in-app pop-up: the engine's own window in the same profile, with the page as its opener.
   // The shell's scripts and handlers are not attached to it.
   auto* popup = new QWebEngineView();
   popup->setAttribute(Qt::WA_DeleteOnClose);
-  auto* popup_page = new QWebEnginePage(profile_, popup);
+  auto* popup_page = new QWebEnginePage(profile_.get(), popup);
   popup->setPage(popup_page);
   connect(popup_page, &QWebEnginePage::windowCloseRequested, popup, &QWidget::close);
   const QRect geometry = request.requestedGeometry();
@@ -316,12 +310,15 @@ void QtWebView::on_new_window(QWebEngineNewWindowRequest& request) {
   request.openIn(popup_page);
   popup->show();
   popups_.push_back(popup);
+  // Closing deletes the pop-up; the list forgets it then.
+  connect(popup, &QObject::destroyed, this, [this] {
+    std::erase_if(popups_, [](const QPointer<QWebEngineView>& open) { return open.isNull(); });
+  });
 }
 
 void QtWebView::on_permission(const QUrl& origin, QWebEnginePage::Feature feature) {
   auto decide = [this](platform::PermissionKind kind) {
-    return spec_.handlers.permission &&
-           spec_.handlers.permission(kind) == platform::PermissionDecision::Allow;
+    return spec_.handlers.permission(kind) == platform::PermissionDecision::Allow;
   };
   bool allowed;
   if (std::optional<platform::PermissionKind> kind = permission_kind(feature)) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
@@ -12,7 +13,6 @@
 
 #include "platform/web_view.h"
 
-class QWebEngineProfile;
 class QWebEngineNewWindowRequest;
 
 namespace shell::qt {
@@ -75,10 +75,13 @@ class QtWebView : public QObject, public platform::WebView {
   platform::WebViewSpec spec_;
   platform::DocumentRequestHandler document_handler_;
   std::string ipc_secret_;
-  QWebEngineProfile* profile_ = nullptr;
-  MainViewPage* page_ = nullptr;
+  // Declared in the order they are built; released in reverse: the page before the profile it
+  // lives in, the profile before the scheme handler installed on it.
+  std::unique_ptr<IpcSchemeHandler> ipc_handler_;
+  std::unique_ptr<QWebEngineProfile> profile_;
+  std::unique_ptr<MainViewPage> page_;
+  // A child of the main window, which may delete it first.
   QPointer<QWebEngineView> view_;
-  IpcSchemeHandler* ipc_handler_ = nullptr;
 
   // A document the shell answered is being loaded from memory; its data: navigation is ours.
   bool served_load_pending_ = false;
@@ -86,7 +89,7 @@ class QtWebView : public QObject, public platform::WebView {
   bool string_load_pending_ = false;
   // The data: URL of the string document, while it may still be the one shown.
   QUrl string_document_url_;
-  // Pop-up windows the engine opened for in-app window.open calls.
+  // Pop-up windows opened for in-app window.open calls; each deletes itself when closed.
   std::vector<QPointer<QWebEngineView>> popups_;
 };
 

@@ -19,40 +19,31 @@ void MainWindowWidget::closeEvent(QCloseEvent* event) {
     on_close_request_();
 }
 
-QtWindow::~QtWindow() {
-  delete widget_.data();
-}
-
 void QtWindow::show() {
-  if (widget_)
-    widget_->show();
+  widget_->show();
 }
 
 void QtWindow::hide() {
-  if (widget_)
-    widget_->hide();
+  widget_->hide();
 }
 
 void QtWindow::restore() {
-  if (widget_)
-    widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+  widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
 }
 
 bool QtWindow::is_visible() const {
-  return widget_ && widget_->isVisible();
+  return widget_->isVisible();
 }
 
 bool QtWindow::is_minimized() const {
-  return widget_ && widget_->isMinimized();
+  return widget_->isMinimized();
 }
 
 bool QtWindow::is_foreground() const {
-  return widget_ && widget_->isActiveWindow();
+  return widget_->isActiveWindow();
 }
 
 bool QtWindow::bring_to_foreground() {
-  if (!widget_)
-    return false;
   // X11 and Wayland activate asynchronously and may refuse silently; the request is all there is.
   widget_->raise();
   widget_->activateWindow();

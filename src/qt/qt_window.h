@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "platform/window.h"
 
@@ -25,8 +25,7 @@ class MainWindowWidget : public QWidget {
 
 class QtWindow : public platform::Window {
  public:
-  explicit QtWindow(MainWindowWidget* widget) : widget_(widget) {}
-  ~QtWindow() override;
+  explicit QtWindow(std::unique_ptr<MainWindowWidget> widget) : widget_(std::move(widget)) {}
 
   void show() override;
   void hide() override;
@@ -36,11 +35,12 @@ class QtWindow : public platform::Window {
   bool is_foreground() const override;
   bool bring_to_foreground() override;
 
-  // The widget the web view fills; null after it was destroyed.
-  MainWindowWidget* widget() const { return widget_; }
+  // The widget the web view fills.
+  MainWindowWidget* widget() const { return widget_.get(); }
 
  private:
-  QPointer<MainWindowWidget> widget_;
+  // A top-level widget without a Qt parent: nothing but this object deletes it.
+  std::unique_ptr<MainWindowWidget> widget_;
 };
 
 }  // namespace shell::qt
