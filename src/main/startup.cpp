@@ -119,7 +119,7 @@ int run_shell(platform::Platform& platform) {
     return 0;
   }
 
-  // 10.
+  // 10. The window is up: say so in the log.
   append_log_line(logs_dir, "window created");
 
   // 11. Shared state.
