@@ -1,10 +1,11 @@
 #include "core/browser_args.h"
-#include "core/utf8.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "core/log.h"
+#include "core/utf8.h"
 
 namespace shell {
 namespace {
@@ -42,6 +43,24 @@ bool is_sandbox_requested(const std::string& value) {
   return true;
 }
 
+// True when one of the whitespace-separated arguments is exactly --no-sandbox.
+bool has_no_sandbox(std::string_view args) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  for (size_t start = args.find_first_not_of(kSpace); start != std::string_view::npos;) {
+    const size_t end = std::min(args.find_first_of(kSpace, start), args.size());
+    if (args.substr(start, end - start) == "--no-sandbox")
+      return true;
+    start = args.find_first_not_of(kSpace, end);
+  }
+  return false;
+}
+
+// The engine refuses to start as root with its sandbox, so root always runs without it.
+std::string without_sandbox_as_root(const std::string& logs_dir, std::string args) {
+  append_log_line(logs_dir, "webview: sandbox OFF as root");
+  return args.empty() ? "--no-sandbox" : args + " --no-sandbox";
+}
+
 }  // namespace
 
 std::string choose_browser_args(const std::string& logs_dir, const Environment& env) {
@@ -49,16 +68,22 @@ std::string choose_browser_args(const std::string& logs_dir, const Environment& 
     std::string trimmed = trim_unicode_whitespace(*args);
     if (!trimmed.empty()) {
       append_log_line(logs_dir, "webview args (env): " + trimmed);
+      if (env.runs_as_root && !has_no_sandbox(trimmed))
+        return without_sandbox_as_root(logs_dir, std::move(trimmed));
       return trimmed;
     }
   }
+  // The sandbox is kept unless the variable asks otherwise: every page of the server, its frames
+  // and the sign-in pages render in this engine, so a renderer exploit must stay contained.
   std::optional<std::string> sandbox = utf8_variable(env, "APP_DESKTOP_WEBVIEW_SANDBOX");
-  if (sandbox && is_sandbox_requested(*sandbox)) {
-    append_log_line(logs_dir, "webview: sandbox ON");
-    return std::string(kSandboxedArgs);
+  if (sandbox && !is_sandbox_requested(*sandbox)) {
+    append_log_line(logs_dir, "webview: sandbox OFF for fast start");
+    return std::string(kUnsandboxedArgs);
   }
-  append_log_line(logs_dir, "webview: sandbox OFF for fast start");
-  return std::string(kUnsandboxedArgs);
+  if (env.runs_as_root)
+    return without_sandbox_as_root(logs_dir, std::string(kSandboxedArgs));
+  append_log_line(logs_dir, "webview: sandbox ON");
+  return std::string(kSandboxedArgs);
 }
 
 }  // namespace shell

@@ -6,8 +6,10 @@
 
 namespace shell {
 
-// The browser engine's extra arguments: APP_DESKTOP_WEBVIEW_ARGS when set and not blank, else
-// the defaults with or without the sandbox as APP_DESKTOP_WEBVIEW_SANDBOX says. Logs the choice.
+// The browser engine's extra arguments: APP_DESKTOP_WEBVIEW_ARGS when set and not blank, else the
+// defaults with the sandbox, unless APP_DESKTOP_WEBVIEW_SANDBOX is set to something other than
+// "1" or "true". As root --no-sandbox is always added, since the engine refuses its sandbox
+// there. Logs which case applied.
 std::string choose_browser_args(const std::string& logs_dir, const Environment& env);
 
 }  // namespace shell

@@ -15,6 +15,7 @@ Environment process_environment() {
       return std::nullopt;
     return std::string(value);
   };
+  env.runs_as_root = ::geteuid() == 0;
   std::vector<char> buffer(4096);
   for (;;) {
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());

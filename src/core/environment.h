@@ -7,13 +7,15 @@
 namespace shell {
 
 // What the program reads of its process: environment variables (raw bytes, not necessarily
-// UTF-8; nullopt when unset) and the full path of the running executable. Tests pass their own.
+// UTF-8; nullopt when unset), the full path of the running executable and whether it runs as
+// root. Tests pass their own.
 struct Environment {
   std::function<std::optional<std::string>(const std::string& name)> get;
   std::optional<std::string> executable_path;
+  bool runs_as_root = false;
 };
 
-// The environment of this process: getenv and /proc/self/exe.
+// The environment of this process: getenv, /proc/self/exe and the effective user id.
 Environment process_environment();
 
 }  // namespace shell

@@ -1,6 +1,5 @@
 #include "qt/qt_web_view.h"
 
-#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -125,12 +124,7 @@ void IpcSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
     : spec_(std::move(spec)), ipc_secret_(random_hex(16)) {
   // The engine reads its command line when the first profile is made, so the arguments go first.
-  // Chromium refuses to run as root with its sandbox, so root always runs without it.
-  std::string args = spec_.browser_args;
-  if (::geteuid() == 0 && args.find("--no-sandbox") == std::string::npos) {
-    args += args.empty() ? "--no-sandbox" : " --no-sandbox";
-  }
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(args));
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(spec_.browser_args));
 
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
   profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("main-view"));

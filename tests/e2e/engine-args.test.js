@@ -1,22 +1,45 @@
 // The browser-engine arguments reach the engine's processes, with the sandbox on or off, for
-// root and for an ordinary user.
+// root and for an ordinary user. An ordinary user's default start keeps the sandbox.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, copyFileSync, chmodSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync, copyFileSync, chmodSync, chownSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { launchShell, shellUnavailable, waitFor, makeTempDir, SHELL_BINARY } from './shell-harness.js';
 
-const skip = shellUnavailable() ?? false;
 const isRoot = process.getuid?.() === 0;
-const NOBODY = 65534;
+// The uid an ordinary user's start runs under when the tests run as root: "nobody", which owns
+// no files and has no home, so the start gets a data folder and a home of its own.
+const ORDINARY_UID = 65534;
+const AS_ORDINARY = ['setpriv', `--reuid=${ORDINARY_UID}`, `--regid=${ORDINARY_UID}`, '--clear-groups'];
+
+// Why an ordinary user's start cannot be tested here, or null. The engine's sandbox needs user
+// namespaces; without them it cannot run for an ordinary user at all.
+function ordinaryUserUnavailable() {
+  const probe = [...(isRoot ? AS_ORDINARY : []), 'unshare', '--user', '--pid', '--net', '--fork', 'true'];
+  try {
+    execFileSync(probe[0], probe.slice(1), { stdio: 'ignore' });
+    return null;
+  } catch {
+    return isRoot
+      ? `cannot start a process as uid ${ORDINARY_UID} with user namespaces (setpriv and unshare from util-linux, and user namespaces for unprivileged users, are needed)`
+      : 'this machine gives unprivileged users no user namespaces, which the engine sandbox needs';
+  }
+}
+
+const skip = shellUnavailable() ?? false;
+const ordinarySkip = skip || ordinaryUserUnavailable() || false;
 let server;
+let binaryDir;
 
 before(async () => {
-  if (!skip) server = await startNotesServer();
+  if (skip) return;
+  server = await startNotesServer();
 });
 after(async () => {
   await server?.close();
+  if (binaryDir) rmSync(binaryDir, { recursive: true, force: true });
 });
 
 function parentOf(pid) {
@@ -52,42 +75,79 @@ function rendererCommandLines(shellPid) {
   return lines;
 }
 
-// Launch options that run the shell as an ordinary user (from root, through setpriv).
-function asOrdinaryUser(dataDir) {
-  chmodSync(dataDir, 0o777);
-  const env = { HOME: dataDir, XDG_RUNTIME_DIR: dataDir };
-  if (process.env.XAUTHORITY) {
-    const copy = path.join(dataDir, 'xauthority');
-    copyFileSync(process.env.XAUTHORITY, copy);
-    chmodSync(copy, 0o644);
-    env.XAUTHORITY = copy;
+// A copy of the shell that the ordinary user can run wherever the build lies (a checkout under
+// root's home is out of its reach).
+function ordinaryUserBinary() {
+  if (!binaryDir) {
+    binaryDir = makeTempDir('velmora-bin-');
+    chmodSync(binaryDir, 0o755);
+    copyFileSync(SHELL_BINARY, path.join(binaryDir, 'velmora-desktop'));
+    chmodSync(path.join(binaryDir, 'velmora-desktop'), 0o755);
   }
-  return { env, wrapper: ['setpriv', `--reuid=${NOBODY}`, `--regid=${NOBODY}`, '--clear-groups'] };
+  return path.join(binaryDir, 'velmora-desktop');
 }
 
+// Launch options that run the shell as an ordinary user: from root through setpriv, with a data
+// folder, home and runtime folder of its own and the X display's cookie; otherwise as ourselves.
+function asOrdinaryUser(dataDir) {
+  if (!isRoot) return { env: {}, command: undefined };
+  const runtimeDir = path.join(dataDir, 'runtime');
+  mkdirSync(runtimeDir, { mode: 0o700 });
+  const env = { HOME: dataDir, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: null, XDG_CONFIG_HOME: null, XDG_CACHE_HOME: null };
+  if (process.env.XAUTHORITY) {
+    const cookie = path.join(dataDir, 'xauthority');
+    copyFileSync(process.env.XAUTHORITY, cookie);
+    env.XAUTHORITY = cookie;
+  }
+  for (const entry of [dataDir, runtimeDir, env.XAUTHORITY].filter(Boolean)) chownSync(entry, ORDINARY_UID, ORDINARY_UID);
+  chmodSync(dataDir, 0o700);
+  return { env, command: [...AS_ORDINARY, ordinaryUserBinary()] };
+}
+
+const SANDBOXED = '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required';
+
 const cases = [
-  { name: 'root, default', user: 'root', sandbox: null, line: 'webview: sandbox OFF for fast start', noSandbox: true, autoplay: false },
-  // Chromium cannot keep its sandbox as root, so root always runs without it.
-  { name: 'root, sandbox asked for', user: 'root', sandbox: 'TRUE', line: 'webview: sandbox ON', noSandbox: true, autoplay: true },
-  { name: 'ordinary user, default', user: 'ordinary', sandbox: null, line: 'webview: sandbox OFF for fast start', noSandbox: true, autoplay: false },
-  { name: 'ordinary user, sandbox on', user: 'ordinary', sandbox: '1', line: 'webview: sandbox ON', noSandbox: false, autoplay: true },
+  // The engine cannot keep its sandbox as root, so root always runs without it and says so.
+  { name: 'root, default', user: 'root', env: {}, lines: ['webview: sandbox OFF as root'], noSandbox: true, autoplay: true },
+  { name: 'root, sandbox asked for', user: 'root', env: { APP_DESKTOP_WEBVIEW_SANDBOX: 'TRUE' }, lines: ['webview: sandbox OFF as root'], noSandbox: true, autoplay: true },
+  {
+    name: 'root, arguments from the environment',
+    user: 'root',
+    env: { APP_DESKTOP_WEBVIEW_ARGS: '--autoplay-policy=no-user-gesture-required' },
+    lines: ['webview args (env): --autoplay-policy=no-user-gesture-required', 'webview: sandbox OFF as root'],
+    noSandbox: true,
+    autoplay: true,
+  },
+  { name: 'ordinary user, default', user: 'ordinary', env: {}, lines: ['webview: sandbox ON'], noSandbox: false, autoplay: true },
+  { name: 'ordinary user, sandbox asked for', user: 'ordinary', env: { APP_DESKTOP_WEBVIEW_SANDBOX: '1' }, lines: ['webview: sandbox ON'], noSandbox: false, autoplay: true },
+  { name: 'ordinary user, sandbox refused', user: 'ordinary', env: { APP_DESKTOP_WEBVIEW_SANDBOX: 'yes' }, lines: ['webview: sandbox OFF for fast start'], noSandbox: true, autoplay: false },
+  {
+    name: 'ordinary user, arguments from the environment',
+    user: 'ordinary',
+    env: { APP_DESKTOP_WEBVIEW_ARGS: SANDBOXED },
+    lines: [`webview args (env): ${SANDBOXED}`],
+    noSandbox: false,
+    autoplay: true,
+  },
 ];
 
 for (const c of cases) {
-  const reason = skip || (c.user === 'root' && !isRoot ? 'needs to run as root' : false);
+  const reason = c.user === 'root' ? skip || (!isRoot && 'needs to run as root') : ordinarySkip;
   test(`engine arguments: ${c.name}`, { skip: reason }, async () => {
     const dataDir = makeTempDir();
-    const env = { APP_DESKTOP_WEBVIEW_SANDBOX: c.sandbox };
+    const env = { APP_DESKTOP_WEBVIEW_SANDBOX: null, ...c.env };
     let command;
-    if (c.user === 'ordinary' && isRoot) {
+    if (c.user === 'ordinary') {
       const ordinary = asOrdinaryUser(dataDir);
       Object.assign(env, ordinary.env);
-      command = [...ordinary.wrapper, SHELL_BINARY];
+      command = ordinary.command;
     }
     const shell = await launchShell({ server: server.url, dataDir, env, command, debug: false });
     try {
       await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
-      assert.ok(shell.logLines().includes(c.line));
+      const lines = shell.logLines();
+      const argumentLines = lines.slice(lines.indexOf('window created') + 1, lines.findIndex((l) => l.startsWith('embedded ui')));
+      assert.deepEqual(argumentLines, c.lines);
       const renderers = await waitFor(() => {
         const found = rendererCommandLines(shell.process.pid);
         return found.length ? found : null;
@@ -98,6 +158,7 @@ for (const c of cases) {
       }
     } finally {
       await shell.stop();
+      rmSync(dataDir, { recursive: true, force: true });
     }
   });
 }

@@ -283,7 +283,8 @@ test('a normal start logs its lines in order; the view speaks the user interface
       'app: Tavrin',
       `server: ${appUrl}`,
       'window created',
-      'webview: sandbox OFF for fast start',
+      // The engine cannot keep its sandbox as root.
+      process.getuid() === 0 ? 'webview: sandbox OFF as root' : 'webview: sandbox ON',
       `embedded ui served for ${appUrl}`,
       `page load started ${appUrl}`,
       `page load finished ${appUrl}`,

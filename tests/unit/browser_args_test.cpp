@@ -23,7 +23,7 @@ TEST(ChooseBrowserArgs, FirstApplyingRuleDecidesAndIsLogged) {
     std::string log;
   };
   const Case cases[] = {
-      {"nothing set", {}, kSandboxOff, "webview: sandbox OFF for fast start"},
+      {"nothing set", {}, kSandboxOn, "webview: sandbox ON"},
       {"args used trimmed",
        {{"APP_DESKTOP_WEBVIEW_ARGS", "  --foo --bar=1\n"}, {"APP_DESKTOP_WEBVIEW_SANDBOX", "1"}},
        "--foo --bar=1",
@@ -38,8 +38,12 @@ TEST(ChooseBrowserArgs, FirstApplyingRuleDecidesAndIsLogged) {
        "webview: sandbox ON"},
       {"args not utf-8 count as unset",
        {{"APP_DESKTOP_WEBVIEW_ARGS", "--x\xFF"}},
-       kSandboxOff,
-       "webview: sandbox OFF for fast start"},
+       kSandboxOn,
+       "webview: sandbox ON"},
+      {"sandbox not utf-8 counts as unset",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "\xFF"}},
+       kSandboxOn,
+       "webview: sandbox ON"},
       {"sandbox 1", {{"APP_DESKTOP_WEBVIEW_SANDBOX", "1"}}, kSandboxOn, "webview: sandbox ON"},
       {"sandbox true",
        {{"APP_DESKTOP_WEBVIEW_SANDBOX", "true"}},
@@ -81,6 +85,41 @@ TEST(ChooseBrowserArgs, FirstApplyingRuleDecidesAndIsLogged) {
     EXPECT_EQ(fakes::log_texts(logs.path()), std::vector<std::string>{c.log}) << c.name;
   }
   EXPECT_EQ(kSandboxOff.size(), 75u);
+}
+
+TEST(ChooseBrowserArgs, RootAlwaysRunsWithoutTheSandboxAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> vars;
+    std::string args;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, kSandboxOn + " --no-sandbox", {"webview: sandbox OFF as root"}},
+      {"sandbox asked for",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "true"}},
+       kSandboxOn + " --no-sandbox",
+       {"webview: sandbox OFF as root"}},
+      {"sandbox refused",
+       {{"APP_DESKTOP_WEBVIEW_SANDBOX", "0"}},
+       kSandboxOff,
+       {"webview: sandbox OFF for fast start"}},
+      {"args without --no-sandbox",
+       {{"APP_DESKTOP_WEBVIEW_ARGS", "--foo --no-sandboxes"}},
+       "--foo --no-sandboxes --no-sandbox",
+       {"webview args (env): --foo --no-sandboxes", "webview: sandbox OFF as root"}},
+      {"args with --no-sandbox",
+       {{"APP_DESKTOP_WEBVIEW_ARGS", "--foo\t--no-sandbox"}},
+       "--foo\t--no-sandbox",
+       {"webview args (env): --foo\t--no-sandbox"}},
+  };
+  for (const auto& c : cases) {
+    fakes::ScratchFolder logs;
+    Environment env = fakes::make_env(c.vars, std::nullopt);
+    env.runs_as_root = true;
+    EXPECT_EQ(choose_browser_args(logs.path(), env), c.args) << c.name;
+    EXPECT_EQ(fakes::log_texts(logs.path()), c.log) << c.name;
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(Startup, BuildsEverythingInOrderAndHandsOverToTheLoop) {
   EXPECT_TRUE(fixture.platform.messages.empty());
   EXPECT_EQ(fixture.log(),
             (std::vector<std::string>{"app: Tavrin", "server: http://127.0.0.1:3000/tavrin/",
-                                      "window created", "webview: sandbox OFF for fast start"}));
+                                      "window created", "webview: sandbox ON"}));
 
   const platform::WindowSpec& window = *fixture.platform.window->spec;
   EXPECT_EQ(window.title, "Tavrin — заметки");
@@ -81,7 +81,8 @@ TEST(Startup, BuildsEverythingInOrderAndHandsOverToTheLoop) {
   EXPECT_EQ(std::vector<int>(view.background_rgba, view.background_rgba + 4),
             (std::vector<int>{13, 17, 23, 255}));
   EXPECT_EQ(view.browser_args,
-            "--no-sandbox --disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+            "--autoplay-policy=no-user-gesture-required");
   ASSERT_EQ(view.scripts.size(), 1u);
   EXPECT_NE(view.scripts[0].find("TavrinDesktop"), std::string::npos);
 
@@ -215,7 +216,7 @@ TEST(Startup, WindowAndWebViewFailuresShowTheirBoxesAndReleaseTheGuard) {
   EXPECT_EQ(view_fails.platform.messages[0].text, "Не удалось создать WebView: engine missing");
   EXPECT_TRUE(view_fails.platform.window->destroyed);
   EXPECT_FALSE(view_fails.platform.loop->ran);
-  EXPECT_EQ(view_fails.log().back(), "webview: sandbox OFF for fast start");
+  EXPECT_EQ(view_fails.log().back(), "webview: sandbox ON");
 }
 
 TEST(Startup, NoUsableAddressShowsAnErrorAndLogsNothing) {
