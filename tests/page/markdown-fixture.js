@@ -8,6 +8,10 @@ export const repoRoot = fileURLToPath(new URL("../../", import.meta.url));
 export const markdownSource = readFileSync(`${repoRoot}web/script/40-markdown.js`, "utf8");
 export const markdownStyles = readFileSync(`${repoRoot}web/styles/40-markdown.css`, "utf8");
 
+// The one shared helper the section reads directly, as the helpers section defines it.
+const helpersSource = readFileSync(`${repoRoot}web/script/10-helpers.js`, "utf8");
+const textOfSource = helpersSource.match(/^function textOf\(value\) \{\n[\s\S]*?\n\}\n/m)[0];
+
 const EXPORTS = [
   "escapeHtml",
   "isoToday",
@@ -20,11 +24,13 @@ const EXPORTS = [
   "toggleTask",
 ];
 
-// The section runs as it does in the page: inside one strict function, with the page helpers it
-// calls (toast, notesCall, selectNote) given by the caller.
+// The section runs as it does in the page: inside one strict function, after the helpers
+// section's textOf, with the page helpers it calls (toast, notesCall, selectNote) given by the
+// caller.
 export function loadMarkdown(helpers = {}) {
   const wrapped =
     "(function (toast, notesCall, selectNote) {\n\"use strict\";\n" +
+    textOfSource +
     markdownSource +
     `\nreturn { ${EXPORTS.join(", ")} };\n})`;
   const factory = vm.runInNewContext(wrapped, {}, { filename: "40-markdown.js" });
@@ -45,7 +51,7 @@ ${markdownStyles}</style></head>
 <script>
 (function () {
 "use strict";
-${markdownSource}
+${textOfSource}${markdownSource}
 window.renderMarkdown = renderMarkdown;
 })();
 </script></body></html>`;

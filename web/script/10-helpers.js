@@ -40,6 +40,11 @@ function storageRemove(key) {
   }
 }
 
+// null and undefined become "", anything else its text.
+function textOf(value) {
+  return value === undefined || value === null ? "" : String(value);
+}
+
 function fmtDate(value) {
   if (!value) return "";
   const date = new Date(value);
@@ -57,7 +62,7 @@ function fmtDate(value) {
 }
 
 function collapse(s) {
-  return (s === undefined || s === null ? "" : String(s)).replace(/\s+/g, " ").trim();
+  return textOf(s).replace(/\s+/g, " ").trim();
 }
 
 function snippet(text, max) {
@@ -66,7 +71,7 @@ function snippet(text, max) {
 }
 
 function deriveTitle(body) {
-  const firstLine = String(body === undefined || body === null ? "" : body).split("\n")[0];
+  const firstLine = textOf(body).split("\n")[0];
   const title = firstLine.replace(/^#+\s*/, "").trim();
   if (!title) return "Без названия";
   return title.length > 80 ? title.slice(0, 77) + "…" : title;
@@ -75,7 +80,7 @@ function deriveTitle(body) {
 function parseTags(raw) {
   const seen = new Set();
   const tags = [];
-  for (const piece of String(raw === undefined || raw === null ? "" : raw).split(",")) {
+  for (const piece of textOf(raw).split(",")) {
     const tag = piece.trim();
     const folded = tag.toLowerCase();
     if (!tag || seen.has(folded)) continue;
@@ -104,7 +109,7 @@ function toast(message) {
 }
 
 function copyId(id) {
-  const text = id === undefined || id === null ? "" : String(id);
+  const text = textOf(id);
   const clipboard = navigator.clipboard;
   if (clipboard && typeof clipboard.writeText === "function") {
     let writing;

@@ -21,7 +21,7 @@ function storedToken() {
 }
 
 function tokenSubject(token) {
-  const parts = String(token === undefined || token === null ? "" : token).split(".");
+  const parts = textOf(token).split(".");
   return parts.length >= 3 ? parts.slice(0, -2).join(".") : "";
 }
 

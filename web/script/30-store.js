@@ -32,12 +32,11 @@ function drawEmptyDetail() {
 }
 
 function listSignatureOf(items) {
-  const text = (value) => (value === undefined || value === null ? "" : String(value));
   return items
     .map((note) => {
       const item = note || {};
       const tags = Array.isArray(item.tags) ? item.tags.join(",") : "";
-      return [item.id, item.updated_at, item.revision, item.title, tags, item.snippet].map(text).join("~");
+      return [item.id, item.updated_at, item.revision, item.title, tags, item.snippet].map(textOf).join("~");
     })
     .join("|");
 }
@@ -45,7 +44,7 @@ function listSignatureOf(items) {
 // Newest first by the update time's text; notes with equal texts keep the server's order.
 function sortNewestFirst(items) {
   if (!updatedAtCollator) updatedAtCollator = new Intl.Collator();
-  const key = (note) => (note && note.updated_at !== undefined && note.updated_at !== null ? String(note.updated_at) : "");
+  const key = (note) => (note ? textOf(note.updated_at) : "");
   return items.sort((a, b) => updatedAtCollator.compare(key(b), key(a)));
 }
 

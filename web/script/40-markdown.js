@@ -35,7 +35,7 @@ function isoToday() {
 }
 
 function fmtDueDate(iso) {
-  const text = iso == null ? "" : String(iso);
+  const text = textOf(iso);
   const parts = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
   if (!parts) return text;
   try {
@@ -68,7 +68,7 @@ function dueBadgeHtml(iso) {
 }
 
 function taskTextHtml(raw) {
-  const text = raw == null ? "" : String(raw);
+  const text = textOf(raw);
   const due = /@due\((\d{4}-\d{2}-\d{2})\)/i.exec(text);
   const rest = text.replace(/@due\(\d{4}-\d{2}-\d{2}\)/gi, "").trim() || "(пустой пункт)";
   const html = renderInline(rest);
@@ -121,7 +121,7 @@ function markLinks(text, openingTags) {
 }
 
 function renderInline(text) {
-  let html = text == null ? "" : String(text);
+  let html = textOf(text);
   if (/[\u0001\u0002]/.test(html)) html = html.replace(/[\u0001\u0002]/g, "\uFFFD");
   const codeSpans = [];
   const openingTags = [];
@@ -196,8 +196,9 @@ function markdownListHtml(list) {
 // the body line its box was drawn from.
 function renderMarkdownTraced(md) {
   const taskLines = [];
-  if (md == null || md === "") return { html: "", taskLines };
-  const text = String(md).replace(/\r\n/g, "\n").replace(/[\u0000-\u0002]/g, "\uFFFD");
+  const source = textOf(md);
+  if (source === "") return { html: "", taskLines };
+  const text = source.replace(/\r\n/g, "\n").replace(/[\u0000-\u0002]/g, "\uFFFD");
   const cut = cutFencedBlocks(text);
   const lines = escapeHtml(cut.text).split("\n");
   const out = [];
@@ -296,7 +297,7 @@ function renderMarkdown(md) {
 function taskLineIndexes(md) {
   const indexes = [];
   let inFence = false;
-  const lines = md == null ? [] : String(md).split("\n");
+  const lines = textOf(md).split("\n");
   for (let i = 0; i < lines.length; i++) {
     if (/^\s*```/.test(lines[i])) inFence = !inFence;
     else if (!inFence && /^\s*(?:[-*+]\s+)?\[[ xX]*\]/.test(lines[i])) indexes.push(i);
@@ -305,7 +306,7 @@ function taskLineIndexes(md) {
 }
 
 async function toggleTask(note, index, checked) {
-  const body = note && note.body != null ? String(note.body) : "";
+  const body = note ? textOf(note.body) : "";
   const lineNumber = taskLineIndexes(body)[index];
   // The line scan and the renderer disagree only around fences that do not stand on lines of
   // their own; a box is ticked only when both name the same line, so no other line can change.

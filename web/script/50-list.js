@@ -51,10 +51,6 @@ const LIST_SNIPPET_LENGTH = 160;
 
 let tagCollator = null;
 
-function textOf(value) {
-  return value === undefined || value === null ? "" : String(value);
-}
-
 function noteTags(note) {
   return note && Array.isArray(note.tags) ? note.tags : [];
 }

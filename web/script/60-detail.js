@@ -40,9 +40,7 @@ function renderEmpty(title, text) {
 }
 
 function detailMetaText(note) {
-  const shortId = note.short_id === undefined || note.short_id === null || note.short_id === ""
-    ? textOf(note.id).slice(0, 6)
-    : note.short_id;
+  const shortId = textOf(note.short_id) || textOf(note.id).slice(0, 6);
   return "KV: user:" + OWNER + " · заметка #" + shortId + " · версия " + (note.revision || 1) +
     " · обновлено " + fmtDate(note.updated_at);
 }

@@ -97,7 +97,7 @@ async function passwordLogin(username, password) {
 }
 
 async function finishLogin(token, userId) {
-  const newToken = token === undefined || token === null ? "" : String(token);
+  const newToken = textOf(token);
   if (!newToken || tokenSubject(newToken).startsWith("anon:")) return;
   const oldToken = storedToken();
   const uid = userId ? String(userId) : "";
