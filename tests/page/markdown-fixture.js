@@ -8,9 +8,11 @@ export const repoRoot = fileURLToPath(new URL("../../", import.meta.url));
 export const markdownSource = readFileSync(`${repoRoot}web/script/40-markdown.js`, "utf8");
 export const markdownStyles = readFileSync(`${repoRoot}web/styles/40-markdown.css`, "utf8");
 
-// The one shared helper the section reads directly, as the helpers section defines it.
+// The shared helpers the section calls, as the helpers section defines them.
 const helpersSource = readFileSync(`${repoRoot}web/script/10-helpers.js`, "utf8");
-const textOfSource = helpersSource.match(/^function textOf\(value\) \{\n[\s\S]*?\n\}\n/m)[0];
+const sharedHelpers = ["textOf", "failureText"]
+  .map((name) => helpersSource.match(new RegExp(`^function ${name}\\(.*\\) \\{\\n[\\s\\S]*?\\n\\}\\n`, "m"))[0])
+  .join("");
 
 const EXPORTS = [
   "escapeHtml",
@@ -24,13 +26,13 @@ const EXPORTS = [
   "toggleTask",
 ];
 
-// The section runs as it does in the page: inside one strict function, after the helpers
-// section's textOf, with the page helpers it calls (toast, notesCall, selectNote) given by the
+// The section runs as it does in the page: inside one strict function, after the shared
+// helpers above, with the page functions it calls (toast, notesCall, selectNote) given by the
 // caller.
 export function loadMarkdown(helpers = {}) {
   const wrapped =
     "(function (toast, notesCall, selectNote) {\n\"use strict\";\n" +
-    textOfSource +
+    sharedHelpers +
     markdownSource +
     `\nreturn { ${EXPORTS.join(", ")} };\n})`;
   const factory = vm.runInNewContext(wrapped, {}, { filename: "40-markdown.js" });
@@ -51,7 +53,7 @@ ${markdownStyles}</style></head>
 <script>
 (function () {
 "use strict";
-${textOfSource}${markdownSource}
+${sharedHelpers}${markdownSource}
 window.renderMarkdown = renderMarkdown;
 })();
 </script></body></html>`;

@@ -45,6 +45,11 @@ function textOf(value) {
   return value === undefined || value === null ? "" : String(value);
 }
 
+// The message of a failure, for the toasts that report it after "Не удалось …: ".
+function failureText(err) {
+  return (err && err.message) || String(err);
+}
+
 function fmtDate(value) {
   if (!value) return "";
   const date = new Date(value);

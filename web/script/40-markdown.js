@@ -325,7 +325,7 @@ async function toggleTask(note, index, checked) {
       source: "page",
     });
   } catch (err) {
-    toast("Не удалось обновить чек-лист: " + ((err && err.message) || String(err)));
+    toast("Не удалось обновить чек-лист: " + failureText(err));
   }
   try {
     await selectNote(note.id);

@@ -11,10 +11,6 @@ const EMPTY_DETAIL_NOTE =
 const EXPORT_MEDIA_TYPE = "text/markdown;charset=utf-8";
 const EXPORT_URL_LIFETIME_MS = 1000;
 
-function failureText(err) {
-  return (err && err.message) || String(err);
-}
-
 function noteTitle(note) {
   return (note && note.title) || "Без названия";
 }
