@@ -15,7 +15,6 @@ let updatedAtCollator = null;
 // are the only places where the store asks for drawing.
 function drawSidebarViews() {
   renderTags();
-  // folder tree, tag tree
   renderFolderOptions();
 }
 

@@ -1,7 +1,8 @@
 // ---- Note detail, history and download ---------------------------------------------------------
 // The centre panel: the empty state or the selected note on its tab ("note" or "history"), with
 // the delete, restore and export operations behind its buttons. State owned here: currentTab and
-// lastRenderedKey (declared with the page state).
+// lastRenderedKey (declared with the page state). Not built yet: the chat panel, so "Обсудить в
+// чате" has no action.
 
 const EMPTY_DETAIL_TITLE = "Заметки под рукой";
 const EMPTY_DETAIL_TEXT =
@@ -18,7 +19,7 @@ function noteTitle(note) {
 function actionButton(label, cls, onClick) {
   const node = el("button", cls, label);
   node.type = "button";
-  node.addEventListener("click", onClick);
+  if (onClick) node.addEventListener("click", onClick);
   return node;
 }
 
@@ -92,17 +93,11 @@ function detailBody(note) {
   return body;
 }
 
-function discussInChat(note) {
-  const text = "Давай обсудим заметку «" + noteTitle(note) + "» (id " + textOf(note.id) + ").";
-  // The chat panel is a later section of the page; until it is there the button does nothing.
-  if (typeof sendChat === "function") sendChat(text);
-}
-
 function detailActions(note) {
   const bar = el("div", "actions");
   bar.append(
     actionButton("Редактировать", "btn primary", () => openEditor(note)),
-    actionButton("Обсудить в чате", "btn ghost", () => discussInChat(note)),
+    actionButton("Обсудить в чате", "btn ghost", null),
     actionButton("Скачать .md", "btn ghost", () => downloadNote(note)),
     actionButton("Удалить", "btn danger", () => removeNote(note)),
   );

@@ -1,4 +1,6 @@
 // ---- Sign-in gate and account flows ---------------------------------------------------------
+// Not built yet: the view dialog that the gate's "Другой сервер" link opens, so the link only
+// stays on the page.
 
 let loginMethodsLoaded = false;
 
@@ -172,7 +174,7 @@ function signOut() {
   location.reload();
 }
 
-// The link leads to the view dialog and its server field, which open above the gate.
+// The link's "#" address must not change the page's address.
 function onLoginServerLink(event) {
   event.preventDefault();
 }

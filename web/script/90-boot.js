@@ -1,4 +1,8 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
+// Not built yet, so neither in the boot nor among the listeners: the view settings and panel
+// layout, the sidebar modes with the folder and tag trees, context menus, sidebar keys, the chat
+// panel and photo lightbox, the server setting and the service worker. The stored sidebar mode
+// and tree state are read (storedLeftMode, restoreTreeState), but nothing shows them yet.
 
 const BOOT_TICK_MS = 400;
 
@@ -70,10 +74,8 @@ function restoreTreeState() {
 function boot() {
   bootStart();
   storageSet("cw_browser_id", OWNER);
-  // View settings and the panel layout are applied here, before the listeners.
   bind();
   restoreTreeState();
-  // The sidebar enters its stored mode (storedLeftMode) here.
   hydrateWidgetAuth();
   bootStep(30, "Подготавливаю интерфейс…");
 
@@ -85,7 +87,6 @@ function boot() {
   if (restoreNotesCache()) {
     bootStep(80, "Показываю сохранённые заметки…");
     bootDone();
-    // The chat panel is scheduled here, 400 ms after the splash is gone.
     refreshNotes(false);
     startPolling();
     return;
@@ -94,7 +95,6 @@ function boot() {
   refreshNotes(true).then(() => {
     bootStep(95, "Почти готово…");
     bootDone();
-    // The chat panel is scheduled here.
   });
   startPolling();
 }
@@ -104,26 +104,21 @@ function listen(id, type, handler) {
   if (target) target.addEventListener(type, handler);
 }
 
-// The first document key listener: independent tests, in this order; it never prevents the
-// default, so the sidebar's key listener after it still sees every key.
+// Independent tests, in this order; it never prevents the default, so that a document key
+// listener attached after it still sees every key.
 function onPageKeydown(event) {
-  // Escape closes the photo lightbox here.
   if (event.key === "Escape" && isEditorOpen()) closeEditor();
-  // Escape closes the view dialog here.
   if ((event.ctrlKey || event.metaKey) && event.key === "Enter" && isEditorOpen()) saveEditor();
 }
 
 // The order of attachment matters where several listeners share a target (the document's keys).
 function bind() {
   listen("newNote", "click", () => openEditor(null));
-  // Sidebar modes, folder creation, view dialog and server field.
   listen("signOutBtn", "click", signOut);
   listen("loginServerLink", "click", onLoginServerLink);
   listen("loginPasswordForm", "submit", onPasswordSubmit);
-  // View density and display switches.
   listen("refresh", "click", () => refreshNotes(true));
   listen("search", "input", onSearchInput);
-  // Chat search chip.
   listen("modalCancel", "click", closeEditor);
   listen("modalSave", "click", saveEditor);
   listen("modal", "click", onEditorBackdropClick);
@@ -133,9 +128,7 @@ function bind() {
     tool.addEventListener("click", () => applyMd(tool.dataset.md));
   }
   document.addEventListener("keydown", onPageKeydown);
-  // Lightbox, panel focus, sidebar keys and chat chips.
   document.addEventListener("visibilitychange", onVisibilityChange);
-  // Context menus come last.
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -144,4 +137,3 @@ function bind() {
 window.addEventListener("message", onLoginMessage);
 if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", boot);
 else boot();
-// The service worker is registered here, outside the desktop shell.
