@@ -74,9 +74,14 @@ function adoptReplyExtras(reply) {
   if (meta && typeof meta === "object" && !Array.isArray(meta)) tagMetaCache = meta;
 }
 
-function clearSelection() {
+// Drops the selection without drawing; the caller draws what replaces the note.
+function forgetSelection() {
   selectedId = null;
   selectedNote = null;
+}
+
+function clearSelection() {
+  forgetSelection();
   drawEmptyDetail();
 }
 

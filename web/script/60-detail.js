@@ -196,8 +196,7 @@ async function removeNote(note) {
     toast("Не удалось удалить: " + failureText(err));
     return;
   }
-  selectedId = null;
-  selectedNote = null;
+  forgetSelection();
   await refreshNotes(false);
   renderEmpty(
     "Заметка удалена",
