@@ -54,7 +54,7 @@ async function selectNote(id, updateList) {
     if (!reply || !reply.note) throw new Error("Заметка не найдена");
     selectedId = id;
     selectedNote = reply.note;
-    currentTab = "note";
+    resetDetailTab();
     if (updateList !== false) drawNoteList();
     drawDetail();
     saveNotesCache();
@@ -203,7 +203,7 @@ function restoreNotesCache() {
   drawSidebarViews();
   drawNoteList();
   if (selectedId !== null && selectedNote) {
-    currentTab = "note";
+    resetDetailTab();
     drawDetail();
   } else {
     clearSelection();

@@ -23,6 +23,11 @@ function actionButton(label, cls, onClick) {
   return node;
 }
 
+// A note the store selects opens on its note tab at the next drawing.
+function resetDetailTab() {
+  currentTab = "note";
+}
+
 function renderEmpty(title, text) {
   lastRenderedKey = "";
   const detail = $("detail");
@@ -213,7 +218,7 @@ async function restoreRevision(note, revision) {
     toast("Не удалось восстановить: " + failureText(err));
     return;
   }
-  currentTab = "note";
+  resetDetailTab();
   await refreshNotes(false);
   await selectNote(note.id);
   toast("Версия восстановлена");
