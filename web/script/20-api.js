@@ -52,6 +52,11 @@ async function ensureUserToken() {
   }
 }
 
+// A sign-in's token: the page's next requests carry it.
+function adoptUserToken(token) {
+  userToken = token;
+}
+
 function notesHeaders(token) {
   const headers = { "Content-Type": "application/json", "X-User-Id": browserUserId() };
   if (token) headers["X-User-Token"] = token;

@@ -111,7 +111,7 @@ async function finishLogin(token, userId) {
   } catch {
     // the sign-in still holds for this page load
   }
-  userToken = newToken;
+  adoptUserToken(newToken);
   hideLoginGate();
   if (oldToken && oldToken !== newToken && tokenSubject(oldToken).startsWith("anon:")) {
     await claimAnonymousNotes(oldToken, newToken);
