@@ -211,6 +211,10 @@ function restoreNotesCache() {
   return true;
 }
 
+function clearSearch() {
+  $("search").value = "";
+}
+
 function onSearchInput() {
   clearTimeout(searchTimer);
   searchTimer = setTimeout(() => {

@@ -88,7 +88,7 @@ async function saveEditor() {
     return;
   }
   closeEditor();
-  $("search").value = "";
+  clearSearch();
   await refreshNotes(false);
   await selectNote(reply.id);
   toast(existing ? "Заметка обновлена" : "Заметка сохранена");
