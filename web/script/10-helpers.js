@@ -1,7 +1,8 @@
 // ---- Shared helpers -----------------------------------------------------------------------------
 
-let toastTimer = null;
-let dateFormatter = null;
+// State owned here.
+let toastTimer = null; // the one hide timer of every toast
+let dateFormatter = null; // built on first use
 
 function $(id) {
   return document.getElementById(id);

@@ -1,8 +1,10 @@
 // ---- Identity and notes API client ----------------------------------------------------------
 // Every notes request carries the user id and, when one is held, the signed identity token.
-// A token is "<subject>.<two more parts>"; the page only splits it, the server checks it.
+// A token is "<subject>.<two more parts>"; the page only splits it, the server checks it. A
+// sign-in hands its token over through adoptUserToken.
 
-let userToken = storedToken();
+// State owned here.
+let userToken = storedToken(); // the token the requests carry
 
 function browserUserId() {
   try {

@@ -1,4 +1,23 @@
 // ---- Notes store: refresh, cache, polling and search -------------------------------------------
+// The notes held in memory, the selected note, the server's folder list and tag icons, and the
+// loops that keep them fresh; the search field's text is the store's query. Other sections change
+// the selection through selectNote and forgetSelection, the notes through refreshNotes and the
+// query through clearSearch.
+
+// State owned here.
+let notes = []; // the summaries of the last list or search reply, newest first
+let selectedId = null;
+let selectedNote = null; // the full note shown in the detail pane
+let folderCache = null; // the last reply's folder list, with the count of notes without a folder
+let tagMetaCache = {}; // tag name to its metadata (icon), from the last reply
+let lastVersion = ""; // the notes version last seen from the server
+let listSignature = ""; // of the list last drawn
+let refreshInFlight = false;
+let refreshTimer = null; // the pending poll
+let pollInFlight = false;
+let pollGeneration = 0;
+let searchTimer = null; // the pending search, debounced
+let updatedAtCollator = null;
 
 const NOTES_CACHE_KEY = "tavrin.notes.cache.v1";
 const NOTES_CACHE_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000;
@@ -6,10 +25,6 @@ const POLL_INTERVAL_MS = 6000;
 const SEARCH_DELAY_MS = 280;
 const LIST_LIMIT = 500;
 const SEARCH_LIMIT = 200;
-
-let pollInFlight = false;
-let pollGeneration = 0;
-let updatedAtCollator = null;
 
 // The panes drawn from the store's state. Each pane's renderer belongs to its own section; these
 // are the only places where the store asks for drawing.

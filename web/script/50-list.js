@@ -1,6 +1,12 @@
 // ---- Note list, tag cloud, filter line and tag icons -------------------------------------------
-// Drawn from the summaries the store holds; nothing here calls the server. State owned here:
-// selectedTag, selectedFolder and tagsSignature (declared with the page state).
+// Drawn from the summaries the store holds; nothing here calls the server. Other sections change
+// the tag filter through selectTag.
+
+// State owned here.
+let selectedTag = ""; // the tag filter; "" for none
+let selectedFolder = ""; // the folder filter; "" for none, "__none__" for notes without a folder
+let tagsSignature = ""; // of the tag cloud last drawn
+let tagCollator = null;
 
 // A Map, so that a tag such as "constructor" or "__proto__" finds nothing it was not given.
 const TAG_ICON_FALLBACK = new Map([
@@ -48,8 +54,6 @@ const FOLDER_MARK = "\u{1F4C1}";
 const OPEN_TASK_MARK = "\u2611";
 const LIST_TAGS_PER_ROW = 5;
 const LIST_SNIPPET_LENGTH = 160;
-
-let tagCollator = null;
 
 function noteTags(note) {
   return note && Array.isArray(note.tags) ? note.tags : [];

@@ -1,8 +1,12 @@
 // ---- Note detail, history and download ---------------------------------------------------------
 // The centre panel: the empty state or the selected note on its tab ("note" or "history"), with
-// the delete, restore and export operations behind its buttons. State owned here: currentTab and
-// lastRenderedKey (declared with the page state). Not built yet: the chat panel, so "Обсудить в
-// чате" has no action.
+// the delete, restore and export operations behind its buttons. The store opens a selected note
+// on its note tab through resetDetailTab. Not built yet: the chat panel, so "Обсудить в чате" has
+// no action.
+
+// State owned here.
+let currentTab = "note";
+let lastRenderedKey = ""; // the note id and tab last drawn
 
 const EMPTY_DETAIL_TITLE = "Заметки под рукой";
 const EMPTY_DETAIL_TEXT =

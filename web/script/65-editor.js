@@ -1,7 +1,9 @@
 // ---- Note editor ------------------------------------------------------------------------------
-// The modal dialog in which a note is written or changed. State owned here: editingNote, the
-// note the dialog was opened with (null for a new note); a change is saved with the revision
-// that note carried when the dialog opened.
+// The modal dialog in which a note is written or changed; a change is saved with the revision
+// the note carried when the dialog opened.
+
+// State owned here.
+let editingNote = null; // the note the dialog was opened with; null for a new note
 
 const EDITOR_FOCUS_DELAY_MS = 30;
 const MD_PLACEHOLDER = "текст";

@@ -2,6 +2,7 @@
 // Not built yet: the view dialog that the gate's "Другой сервер" link opens, so the link only
 // stays on the page.
 
+// State owned here.
 let loginMethodsLoaded = false;
 
 function showLoginGate() {

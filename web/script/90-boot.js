@@ -4,10 +4,13 @@
 // panel and photo lightbox, the server setting and the service worker. The stored sidebar mode
 // and tree state are read (storedLeftMode, restoreTreeState), but nothing shows them yet.
 
-const BOOT_TICK_MS = 400;
+// State owned here.
+let bootProgress = 0; // 0 to 100, never lower
+let bootTimer = null; // the progress ticker
+let collapsedFolders = new Set(); // the stored tree state
+let expandedTags = new Set();
 
-let bootProgress = 0;
-let bootTimer = null;
+const BOOT_TICK_MS = 400;
 
 function splashActive() {
   const splash = $("bootSplash");
