@@ -3,6 +3,7 @@
 #include "app/script_message.h"
 #include "core/browser_args.h"
 #include "core/data_folder.h"
+#include "core/files.h"
 #include "core/init_scripts.h"
 
 namespace shell {

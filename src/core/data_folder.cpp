@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/files.h"
 #include "core/log.h"
 
 namespace shell {
@@ -66,25 +67,6 @@ std::string resolve_data_folder(const Manifest& manifest, const Environment& env
   return executable_dir;
 }
 
-std::optional<std::string> executable_folder(const Environment& env) {
-  if (!env.executable_path)
-    return std::nullopt;
-  std::string_view path = *env.executable_path;
-  while (!path.empty() && path.back() == '/')
-    path.remove_suffix(1);
-  if (path.empty())
-    return std::nullopt;  // empty, or the root folder
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos)
-    return ".";  // a bare name lies in the working directory
-  std::string_view parent = path.substr(0, slash);
-  while (!parent.empty() && parent.back() == '/')
-    parent.remove_suffix(1);
-  if (parent.empty())
-    return "/";
-  return std::string(parent);
-}
-
 char32_t slug_map_char(char32_t c) {
   bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   return keep ? c : U'-';
@@ -103,16 +85,6 @@ std::string data_folder_slug(std::string_view text) {
     return "app";
   size_t last = slug.find_last_not_of('-');
   return slug.substr(first, last - first + 1);
-}
-
-std::string join_path(std::string_view base, std::string_view component) {
-  if (base.empty() || (!component.empty() && component.front() == '/'))
-    return std::string(component);
-  std::string joined(base);
-  if (joined.back() != '/')
-    joined.push_back('/');
-  joined.append(component);
-  return joined;
 }
 
 Status create_folder_tree(const std::string& path) {

@@ -14,16 +14,9 @@ namespace shell {
 // The data folder of this run (environment, portable marker, per-user bases, executable folder).
 std::string resolve_data_folder(const Manifest& manifest, const Environment& env);
 
-// The folder of the running executable, or nothing when its path is unknown or has no parent.
-std::optional<std::string> executable_folder(const Environment& env);
-
 // ASCII letters and digits kept, everything else "-", dashes trimmed at both ends, "app" if empty.
 std::string data_folder_slug(std::string_view text);
 char32_t slug_map_char(char32_t c);
-
-// Joins a base path and one component by the platform's rules ("/" on Linux; an absolute
-// component replaces the base).
-std::string join_path(std::string_view base, std::string_view component);
 
 // Creates `folder` with every missing parent; the file-system error text of the first creation
 // that fails. An existing folder is success.

@@ -30,4 +30,23 @@ Environment process_environment() {
   return env;
 }
 
+std::optional<std::string> executable_folder(const Environment& env) {
+  if (!env.executable_path)
+    return std::nullopt;
+  std::string_view path = *env.executable_path;
+  while (!path.empty() && path.back() == '/')
+    path.remove_suffix(1);
+  if (path.empty())
+    return std::nullopt;  // empty, or the root folder
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos)
+    return ".";  // a bare name lies in the working directory
+  std::string_view parent = path.substr(0, slash);
+  while (!parent.empty() && parent.back() == '/')
+    parent.remove_suffix(1);
+  if (parent.empty())
+    return "/";
+  return std::string(parent);
+}
+
 }  // namespace shell

@@ -18,4 +18,7 @@ struct Environment {
 // The environment of this process: getenv, /proc/self/exe and the effective user id.
 Environment process_environment();
 
+// The folder of the running executable, or nothing when its path is unknown or has no parent.
+std::optional<std::string> executable_folder(const Environment& env);
+
 }  // namespace shell

@@ -38,6 +38,16 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
   return content;
 }
 
+std::string join_path(std::string_view base, std::string_view component) {
+  if (base.empty() || (!component.empty() && component.front() == '/'))
+    return std::string(component);
+  std::string joined(base);
+  if (joined.back() != '/')
+    joined.push_back('/');
+  joined.append(component);
+  return joined;
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());

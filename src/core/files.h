@@ -13,6 +13,10 @@ namespace shell {
 std::optional<std::string> read_regular_file(
     const std::string& path, std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
+// Joins a base path and one component by the platform's rules ("/" on Linux; an absolute
+// component replaces the base).
+std::string join_path(std::string_view base, std::string_view component);
+
 // Writes all of `bytes` to the file descriptor, retrying short writes; false on an error (errno
 // tells which).
 bool write_all(int fd, std::string_view bytes);

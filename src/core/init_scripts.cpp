@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "core/data_folder.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/utf8.h"

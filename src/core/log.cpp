@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/data_folder.h"
 #include "core/files.h"
 
 namespace shell {

@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/assets.h"
-#include "core/data_folder.h"
 #include "core/files.h"
 #include "core/utf8.h"
 

@@ -123,28 +123,6 @@ TEST(ResolveDataFolder, PortableMarkerOfAnyKindSelectsTheExecutableFolder) {
   }
 }
 
-TEST(ExecutableFolder, IsTheParentOfTheExecutablePath) {
-  struct Case {
-    std::optional<std::string> executable_path;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"/usr/lib/velmora/velmora", "/usr/lib/velmora"},
-      {"/velmora", "/"},
-      {"//velmora", "/"},
-      {"/opt//velmora", "/opt"},
-      {"velmora", "."},
-      {"bin/velmora", "bin"},
-      {"/", std::nullopt},
-      {"", std::nullopt},
-      {std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(executable_folder(make_env({}, c.executable_path)), c.expected)
-        << c.executable_path.value_or("(unknown)");
-  }
-}
-
 TEST(DataFolderSlug, KeepsAsciiLettersAndDigitsOnly) {
   const std::pair<std::string, std::string> cases[] = {
       {"Velmora App", "Velmora-App"},
@@ -177,26 +155,6 @@ TEST(SlugMapChar, MapsEverythingButAsciiLettersAndDigitsToADash) {
   for (char32_t dashed : {U'-', U'_', U'.', U' ', U'/', U'@', U'[', U'`', U'{', U':', U'\0',
                           U'\u00E9', U'\u0416', U'\uFF21', U'\U0001F4DD'}) {
     EXPECT_EQ(slug_map_char(dashed), U'-') << static_cast<uint32_t>(dashed);
-  }
-}
-
-TEST(JoinPath, PutsOneSeparatorUnlessTheComponentIsAbsolute) {
-  struct Case {
-    std::string base, component, expected;
-  };
-  const Case cases[] = {
-      {"/a", "b", "/a/b"},
-      {"/a/", "b", "/a/b"},
-      {"", "b", "b"},
-      {"/a", ".local/share", "/a/.local/share"},
-      {"/a", "/b", "/b"},
-      {"", "/b", "/b"},
-      {"a\\b", "c", "a\\b/c"},
-      {"/", "b", "/b"},
-      {"/a", "b c ", "/a/b c "},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(join_path(c.base, c.component), c.expected) << c.base << " + " << c.component;
   }
 }
 

@@ -48,5 +48,25 @@ TEST(WriteAll, WritesEveryByteOrReportsTheError) {
   ::close(fd);
 }
 
+TEST(JoinPath, PutsOneSeparatorUnlessTheComponentIsAbsolute) {
+  struct Case {
+    std::string base, component, expected;
+  };
+  const Case cases[] = {
+      {"/a", "b", "/a/b"},
+      {"/a/", "b", "/a/b"},
+      {"", "b", "b"},
+      {"/a", ".local/share", "/a/.local/share"},
+      {"/a", "/b", "/b"},
+      {"", "/b", "/b"},
+      {"a\\b", "c", "a\\b/c"},
+      {"/", "b", "/b"},
+      {"/a", "b c ", "/a/b c "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(join_path(c.base, c.component), c.expected) << c.base << " + " << c.component;
+  }
+}
+
 }  // namespace
 }  // namespace shell
