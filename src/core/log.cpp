@@ -33,11 +33,12 @@ void append_log_line(const std::string& logs_dir, std::string_view text) {
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   unsigned long long millis =
       elapsed.count() > 0 ? static_cast<unsigned long long>(elapsed.count()) : 0;
-  const std::string prefix = log_line_prefix(millis);
-
-  // Appended in pieces, without a buffer kept across calls; a failed write drops the rest.
-  if (write_all(fd, prefix) && write_all(fd, text))
-    write_all(fd, "\n");
+  // The whole line in one write: an append of one write lands in one piece, so lines of
+  // simultaneous starts sharing the log never cut into each other. Nothing is kept across calls.
+  std::string line = log_line_prefix(millis);
+  line.append(text);
+  line.push_back('\n');
+  write_all(fd, line);
   ::close(fd);
 }
 

@@ -1,10 +1,12 @@
 #include "core/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +169,49 @@ TEST_F(AppendLogLineClock, StartsAtAFirstCallThatFailed) {
                 return elapsed >= 100 && elapsed <= millis_between(before, after);
               }),
               testing::ExitedWithCode(0), "");
+}
+
+// Simultaneous starts share one log: each line must reach the file whole, never cut into by a
+// line of another process.
+TEST(AppendLogLine, LinesOfSimultaneousProcessesNeverInterleave) {
+  TempFolder logs;
+  constexpr int kProcesses = 20;
+  constexpr int kLinesEach = 200;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string text = "app: process " + std::to_string(p) + " " + std::string(64, 'x');
+      for (int i = 0; i < kLinesEach; ++i)
+        append_log_line(logs.path(), text);
+      std::_Exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::istringstream content(read_file(logs / "desktop.log"));
+  std::vector<int> per_process(kProcesses, 0);
+  std::string line;
+  int lines = 0;
+  while (std::getline(content, line)) {
+    ++lines;
+    const size_t text_start = line.find(" ms] ");
+    ASSERT_TRUE(line.starts_with("[") && text_start != std::string::npos) << line;
+    const std::string text = line.substr(text_start + 5);
+    int process = -1;
+    ASSERT_EQ(std::sscanf(text.c_str(), "app: process %d ", &process), 1) << line;
+    ASSERT_TRUE(process >= 0 && process < kProcesses) << line;
+    ASSERT_EQ(text, "app: process " + std::to_string(process) + " " + std::string(64, 'x')) << line;
+    ++per_process[process];
+  }
+  EXPECT_EQ(lines, kProcesses * kLinesEach);
+  EXPECT_EQ(per_process, std::vector<int>(kProcesses, kLinesEach));
 }
 
 }  // namespace
