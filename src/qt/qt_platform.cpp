@@ -40,6 +40,8 @@ void QtPlatform::show_message(const std::string& title, const std::string& text,
   application();
   QMessageBox box(is_error ? QMessageBox::Critical : QMessageBox::Information,
                   QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+  // The texts carry paths and names from outside; markup in them is shown, never rendered.
+  box.setTextFormat(Qt::PlainText);
   // Like the system message boxes of other desktops, Ctrl+C copies the title and the text.
   QShortcut copy(QKeySequence::Copy, &box);
   QObject::connect(&copy, &QShortcut::activated, [&box] {

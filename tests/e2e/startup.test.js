@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import {
   launchShell,
   shellUnavailable,
@@ -13,6 +15,8 @@ import {
   waitFor,
   makeTempDir,
 } from './shell-harness.js';
+
+const run = promisify(execFile);
 
 const skip = shellUnavailable() ?? false;
 let server;
@@ -78,4 +82,30 @@ test('a data folder that cannot be created shows the error box and exits 0', { s
   } finally {
     await shell.stop();
   }
+});
+
+test('a message box shows its text as plain text, markup in a path included', { skip }, async () => {
+  // The same failure twice, under paths of the same length: one holds markup, one does not. Shown
+  // as plain text, both boxes have the same size; rendered as markup, the heading would grow one.
+  const base = makeTempDir();
+  const blocker = path.join(base, 'a-file');
+  writeFileSync(blocker, 'not a folder');
+  const sizes = [];
+  for (const folder of ['<h1>big</h1>', '[h1]big[/h1]']) {
+    const dataDir = path.join(blocker, folder, 'data');
+    const shell = await launchShell({ server: server.url, dataDir, debug: false });
+    try {
+      const [box] = await waitFor(() => findWindows('Tavrin').then((w) => w.length && w), { what: 'the error box' });
+      const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', box]);
+      const geometry = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+      sizes.push({ width: Number(geometry.WIDTH), height: Number(geometry.HEIGHT) });
+      const text = await readAndDismissMessageBox(box);
+      assert.ok(text.includes(`Не удалось создать папку данных ${dataDir}: `), text);
+      assert.deepEqual(await shell.exited, { code: 0, signal: null });
+    } finally {
+      await shell.stop();
+    }
+  }
+  assert.ok(Math.abs(sizes[0].height - sizes[1].height) <= 4, JSON.stringify(sizes));
+  assert.ok(Math.abs(sizes[0].width - sizes[1].width) <= 24, JSON.stringify(sizes));
 });
