@@ -86,4 +86,29 @@ std::string choose_browser_args(const std::string& logs_dir, const Environment& 
   return std::string(kSandboxedArgs);
 }
 
+std::vector<std::string> split_browser_args(std::string_view args) {
+  std::vector<std::string> split;
+  std::string current;
+  bool in_argument = false;
+  bool quoted = false;
+  for (char c : args) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_argument = true;
+    } else if (!quoted &&
+               (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')) {
+      if (in_argument)
+        split.push_back(std::move(current));
+      current.clear();
+      in_argument = false;
+    } else {
+      current.push_back(c);
+      in_argument = true;
+    }
+  }
+  if (in_argument)
+    split.push_back(std::move(current));
+  return split;
+}
+
 }  // namespace shell

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/environment.h"
 
@@ -11,5 +13,9 @@ namespace shell {
 // "1" or "true". As root --no-sandbox is always added, since the engine refuses its sandbox
 // there. Logs which case applied.
 std::string choose_browser_args(const std::string& logs_dir, const Environment& env);
+
+// The arguments one by one, as a command line splits them: separated by white space, a part in
+// double quotes kept whole (the quotes dropped).
+std::vector<std::string> split_browser_args(std::string_view args);
 
 }  // namespace shell

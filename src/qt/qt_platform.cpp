@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QUrl>
 
+#include "core/browser_args.h"
 #include "qt/qt_event_loop.h"
 #include "qt/qt_tray.h"
 #include "qt/qt_web_view.h"
@@ -20,8 +21,10 @@ namespace shell::qt {
 
 QtPlatform::QtPlatform(const char* program_name) : environment_(process_environment()) {
   // The program reads no command-line arguments: Qt gets the program name only.
-  argv_[0] = const_cast<char*>(program_name);
+  argv_[0] = argument_texts_.emplace_back(program_name).data();
   register_web_view_schemes();
+  // Set, this would replace the arguments the view is given (and reach every program started).
+  qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -29,7 +32,7 @@ QtPlatform::~QtPlatform() = default;
 
 QApplication& QtPlatform::application() {
   if (!application_) {
-    application_ = std::make_unique<QApplication>(argc_, argv_);
+    application_ = std::make_unique<QApplication>(argc_, argv_.data());
     // Hiding the main window or closing a pop-up never ends the program; the loop decides.
     QApplication::setQuitOnLastWindowClosed(false);
   }
@@ -87,10 +90,23 @@ Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform:
       !handlers.script_message) {
     return Result<std::unique_ptr<platform::WebView>>::fail("a handler of the view is missing");
   }
+  if (Status handed = hand_engine_arguments(spec.browser_args); !handed)
+    return Result<std::unique_ptr<platform::WebView>>::fail(handed.error());
   if (spec.language.empty())
     spec.language = QLocale::system().uiLanguages().join(',').toStdString();
   return Result<std::unique_ptr<platform::WebView>>::ok(
       std::make_unique<QtWebView>(qt_window->widget(), std::move(spec)));
+}
+
+Status QtPlatform::hand_engine_arguments(const std::string& browser_args) {
+  std::vector<std::string> arguments = split_browser_args(browser_args);
+  // Everything after this marker is the engine's.
+  arguments.insert(arguments.begin(), "--webEngineArgs");
+  if (argc_ + static_cast<int>(arguments.size()) > kMaxArguments)
+    return Status::fail("too many browser arguments");
+  for (std::string& argument : arguments)
+    argv_[argc_++] = argument_texts_.emplace_back(std::move(argument)).data();
+  return Status::ok();
 }
 
 std::unique_ptr<platform::Tray> QtPlatform::create_tray(const platform::TraySpec& spec) {

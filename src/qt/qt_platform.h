@@ -2,7 +2,10 @@
 
 #include <QApplication>
 
+#include <array>
+#include <deque>
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -28,10 +31,19 @@ class QtPlatform : public platform::Platform {
  private:
   QApplication& application();
 
+  // Hands the browser engine its arguments through the application's command line, where it
+  // reads them when the view's profile is made. Only the engine sees them: unlike the engine's
+  // environment variable, nothing the program starts inherits a command line.
+  Status hand_engine_arguments(const std::string& browser_args);
+
   Environment environment_;
-  // Qt keeps references to these for the application's lifetime.
+  // Qt keeps references to the count and the array for the application's lifetime and reads
+  // them anew when asked for the arguments, so the engine's arguments are appended in place
+  // later; the array has room for them from the start.
+  static constexpr int kMaxArguments = 256;
   int argc_ = 1;
-  char* argv_[2] = {nullptr, nullptr};
+  std::array<char*, kMaxArguments + 1> argv_{};
+  std::deque<std::string> argument_texts_;  // what argv_ points to; a deque never moves them
   std::unique_ptr<QApplication> application_;
 };
 

@@ -1,6 +1,5 @@
 #include "qt/qt_web_view.h"
 
-
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -123,9 +122,6 @@ void IpcSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
 QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
     : spec_(std::move(spec)), ipc_secret_(random_hex(16)) {
-  // The engine reads its command line when the first profile is made, so the arguments go first.
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(spec_.browser_args));
-
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
   profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("main-view"));
   profile_->setPersistentStoragePath(profile_folder);

@@ -162,3 +162,33 @@ for (const c of cases) {
     }
   });
 }
+
+test('nothing the shell launches sees the engine arguments', { skip }, async () => {
+  server.route('GET', '/away', (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    res.end('<a id="away" href="http://foreign.invalid/page">away</a>');
+  });
+  // The default arguments, with --no-sandbox added when running as root.
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
+    await shell.evaluate(`location.href = '/away'`);
+    await shell.waitForUrl((href) => href === `${server.url}/away`);
+    await shell.evaluate(`document.getElementById('away').click()`);
+    await waitFor(() => shell.browserLaunches().length === 1, { what: 'the browser launch' });
+    const [launch] = shell.browserLaunches();
+    assert.deepEqual(launch.args, ['http://foreign.invalid/page']);
+    assert.equal(launch.env.QTWEBENGINE_CHROMIUM_FLAGS, undefined);
+    for (const [name, value] of Object.entries(launch.env)) {
+      assert.ok(!value.includes('--no-sandbox') && !value.includes('--autoplay-policy'), `${name}=${value}`);
+    }
+    // The engine got them all the same.
+    const renderers = await waitFor(() => {
+      const found = rendererCommandLines(shell.process.pid);
+      return found.length ? found : null;
+    }, { what: 'a renderer process' });
+    assert.ok(renderers.every((line) => line.includes('--autoplay-policy=no-user-gesture-required')));
+  } finally {
+    await shell.stop();
+  }
+});

@@ -48,11 +48,21 @@ export function makeTempDir(prefix = 'velmora-e2e-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
 }
 
-// A folder with an `xdg-open` that appends each URL it is given to `<folder>/opened.txt`.
+// A folder with an `xdg-open` that appends each URL it is given to `<folder>/opened.txt` and
+// keeps, per launch, all its arguments and its environment (`launch-<n>.args`, `launch-<n>.env`,
+// NUL-separated).
 function makeBrowserStandIn() {
   const folder = makeTempDir('velmora-xdg-');
   const script = path.join(folder, 'xdg-open');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${folder}/opened.txt"\n`);
+  writeFileSync(
+    script,
+    `#!/bin/sh
+printf '%s\\n' "$1" >> "${folder}/opened.txt"
+n=$(wc -l < "${folder}/opened.txt")
+printf '%s\\0' "$@" > "${folder}/launch-$n.args"
+env -0 > "${folder}/launch-$n.env"
+`,
+  );
   chmodSync(script, 0o755);
   return folder;
 }
@@ -136,6 +146,14 @@ export async function launchShell(options = {}) {
     openedInBrowser() {
       const file = path.join(browserStandIn, 'opened.txt');
       return existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
+    },
+    // What each launch of the browser stand-in got: { args: [...], env: { NAME: value } }.
+    browserLaunches() {
+      return shell.openedInBrowser().map((url, index) => {
+        const read = (kind) => readFileSync(path.join(browserStandIn, `launch-${index + 1}.${kind}`), 'utf8').split('\0').slice(0, -1);
+        const env = Object.fromEntries(read('env').map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]));
+        return { args: read('args'), env };
+      });
     },
     async targets() {
       return CDP.List({ host: '127.0.0.1', port: debugPort });

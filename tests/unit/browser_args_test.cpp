@@ -122,5 +122,20 @@ TEST(ChooseBrowserArgs, RootAlwaysRunsWithoutTheSandboxAndSaysSo) {
   }
 }
 
+TEST(SplitBrowserArgs, SplitsAtWhiteSpaceKeepingQuotedPartsWhole) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {kSandboxOff,
+       {"--no-sandbox", "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"}},
+      {"  --a\t--b=1\n--c  ", {"--a", "--b=1", "--c"}},
+      {"--user-agent=\"Notes 1.0 (X11)\" --x", {"--user-agent=Notes 1.0 (X11)", "--x"}},
+      {"\"\" --x", {"", "--x"}},
+      {"--open=\"a b", {"--open=a b"}},
+  };
+  for (const auto& [args, expected] : cases)
+    EXPECT_EQ(split_browser_args(args), expected) << args;
+}
+
 }  // namespace
 }  // namespace shell
