@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
@@ -25,6 +26,12 @@ QtPlatform::QtPlatform(const char* program_name) : environment_(process_environm
   register_web_view_schemes();
   // Set, this would replace the arguments the view is given (and reach every program started).
   qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  // A start from a terminal prints only real problems: not the engine's description of its
+  // graphics context, nor the engine's own error chatter (see hand_engine_arguments). A user who
+  // sets Qt's logging rules is diagnosing, and gets everything.
+  quiet_ = !qEnvironmentVariableIsSet("QT_LOGGING_RULES");
+  if (quiet_)
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -100,8 +107,11 @@ Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform:
 
 Status QtPlatform::hand_engine_arguments(const std::string& browser_args) {
   std::vector<std::string> arguments = split_browser_args(browser_args);
-  // Everything after this marker is the engine's.
+  // Everything after this marker is the engine's. Its own log then holds fatal errors only (the
+  // GPU's complaints about a software display are not news); given arguments come later and win.
   arguments.insert(arguments.begin(), "--webEngineArgs");
+  if (quiet_)
+    arguments.insert(arguments.begin() + 1, "--log-level=3");
   if (argc_ + static_cast<int>(arguments.size()) > kMaxArguments)
     return Status::fail("too many browser arguments");
   for (std::string& argument : arguments)

@@ -37,6 +37,8 @@ class QtPlatform : public platform::Platform {
   Status hand_engine_arguments(const std::string& browser_args);
 
   Environment environment_;
+  // No logging rules set: the engine's chatter is kept off the terminal.
+  bool quiet_ = true;
   // Qt keeps references to the count and the array for the application's lifetime and reads
   // them anew when asked for the arguments, so the engine's arguments are appended in place
   // later; the array has room for them from the start.

@@ -2,7 +2,7 @@
 // fatal failures shown in message boxes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync, mkdirSync } from 'node:fs';
+import { writeFileSync, mkdirSync, chmodSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { execFile } from 'node:child_process';
@@ -108,4 +108,29 @@ test('a message box shows its text as plain text, markup in a path included', { 
   }
   assert.ok(Math.abs(sizes[0].height - sizes[1].height) <= 4, JSON.stringify(sizes));
   assert.ok(Math.abs(sizes[0].width - sizes[1].width) <= 24, JSON.stringify(sizes));
+});
+
+test('a normal start prints nothing; with logging rules set the engine speaks', { skip }, async () => {
+  // A desktop session has a runtime folder; without one Qt rightly warns.
+  const runtimeDir = makeTempDir('velmora-runtime-');
+  chmodSync(runtimeDir, 0o700);
+  const quiet = await launchShell({ server: server.url, debug: false, env: { XDG_RUNTIME_DIR: runtimeDir, QT_LOGGING_RULES: null } });
+  try {
+    await quiet.waitForLog(/^page load finished .*\/tavrin\/$/);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal(quiet.output(), '');
+  } finally {
+    await quiet.stop();
+  }
+  const verbose = await launchShell({
+    server: server.url,
+    debug: false,
+    env: { XDG_RUNTIME_DIR: runtimeDir, QT_LOGGING_RULES: 'qt.webenginecontext.debug=true' },
+  });
+  try {
+    await verbose.waitForLog(/^page load finished .*\/tavrin\/$/);
+    await waitFor(() => verbose.output().includes('qt.webenginecontext'), { what: 'the engine context dump' });
+  } finally {
+    await verbose.stop();
+  }
 });
