@@ -48,6 +48,24 @@ std::string join_path(std::string_view base, std::string_view component) {
   return joined;
 }
 
+std::vector<std::string> missing_folders(const std::string& path) {
+  std::vector<std::string> missing;
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  struct stat info;
+  while (folder.size() > 1 && ::lstat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+    missing.insert(missing.begin(), folder);
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos)
+      break;
+    folder.resize(slash == 0 ? 1 : slash);
+    while (folder.size() > 1 && folder.back() == '/')
+      folder.pop_back();
+  }
+  return missing;
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
 
@@ -16,6 +17,9 @@ std::optional<std::string> read_regular_file(
 // Joins a base path and one component by the platform's rules ("/" on Linux; an absolute
 // component replaces the base).
 std::string join_path(std::string_view base, std::string_view component);
+
+// The folders of the absolute `path`, itself included, that do not exist yet, outermost first.
+std::vector<std::string> missing_folders(const std::string& path);
 
 // Writes all of `bytes` to the file descriptor, retrying short writes; false on an error (errno
 // tells which).

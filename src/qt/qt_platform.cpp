@@ -33,6 +33,9 @@ QtPlatform::QtPlatform(const char* program_name) : environment_(process_environm
   if (quiet_)
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Qt's shader cache would live in the user's cache folder; nothing may be written outside the
+  // data folder, and the cache only saves a few milliseconds of shader compiling per start.
+  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
 
 QtPlatform::~QtPlatform() = default;

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLayout>
 #include <QLocale>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineLoadingInfo>
@@ -19,6 +21,8 @@
 #include <QWebEngineUrlScheme>
 
 #include <random>
+
+#include "core/files.h"
 
 namespace shell::qt {
 namespace {
@@ -123,9 +127,26 @@ void IpcSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
     : spec_(std::move(spec)), ipc_secret_(random_hex(16)) {
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
-  profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("main-view"));
+  // Qt 6.4 makes a named profile's folders, and its settings file, at its default place (under the
+  // user's data and cache folders) before its paths can be set. Nothing may stay outside the data
+  // folder: the folders it made there are removed again, with what it put in them, once the paths
+  // point into the profile folder. Nothing is written there afterwards.
+  const QString name = QStringLiteral("main-view");
+  const auto first_missing = [&name](QStandardPaths::StandardLocation base) -> QString {
+    const std::vector<std::string> missing = missing_folders(
+        (QStandardPaths::writableLocation(base) + QStringLiteral("/QtWebEngine/") + name)
+            .toStdString());
+    return missing.empty() ? QString() : QString::fromStdString(missing.front());
+  };
+  const QStringList made_by_the_engine = {first_missing(QStandardPaths::AppDataLocation),
+                                          first_missing(QStandardPaths::CacheLocation)};
+  profile_ = std::make_unique<QWebEngineProfile>(name);
   profile_->setPersistentStoragePath(profile_folder);
   profile_->setCachePath(profile_folder + QStringLiteral("/cache"));
+  for (const QString& folder : made_by_the_engine) {
+    if (!folder.isEmpty())
+      QDir(folder).removeRecursively();
+  }
   profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   if (!spec_.language.empty()) {

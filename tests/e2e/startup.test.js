@@ -2,7 +2,7 @@
 // fatal failures shown in message boxes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync, mkdirSync, chmodSync } from 'node:fs';
+import { writeFileSync, mkdirSync, chmodSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { execFile } from 'node:child_process';
@@ -132,5 +132,55 @@ test('a normal start prints nothing; with logging rules set the engine speaks', 
     await waitFor(() => verbose.output().includes('qt.webenginecontext'), { what: 'the engine context dump' });
   } finally {
     await verbose.stop();
+  }
+});
+
+// Every file and folder under `root`, relative to it.
+function listTree(root) {
+  const entries = [];
+  const walk = (folder) => {
+    for (const entry of readdirSync(path.join(root, folder), { withFileTypes: true })) {
+      const relative = path.join(folder, entry.name);
+      entries.push(relative);
+      if (entry.isDirectory()) walk(relative);
+    }
+  };
+  walk('');
+  return entries;
+}
+
+test('nothing is written outside the data folder', { skip }, async () => {
+  const cases = [
+    { name: 'default data folder under HOME', dataDir: (home) => path.join(home, '.local/share/Tavrin'), fromEnv: false },
+    { name: 'data folder given', dataDir: () => makeTempDir(), fromEnv: true },
+  ];
+  for (const c of cases) {
+    const home = makeTempDir('velmora-home-');
+    const runtimeDir = path.join(home, 'run');
+    mkdirSync(runtimeDir, { mode: 0o700 });
+    const dataDir = c.dataDir(home);
+    const env = {
+      HOME: home,
+      XDG_RUNTIME_DIR: runtimeDir,
+      XDG_DATA_HOME: null,
+      XDG_CONFIG_HOME: null,
+      XDG_CACHE_HOME: null,
+      XDG_STATE_HOME: null,
+    };
+    if (!c.fromEnv) env.APP_DESKTOP_DATA_DIR = null;
+    const shell = await launchShell({ server: server.url, dataDir, env });
+    try {
+      await shell.waitForLog(/^page load finished .*\/tavrin\/$/);
+      // Storage, cookies and the cache in use.
+      await shell.evaluate(`localStorage.setItem('k', 'v'); fetch('/tavrin/notes').then((r) => r.text())`);
+    } finally {
+      await shell.stop();
+    }
+    const stray = listTree(home).filter((entry) => {
+      const full = path.join(home, entry);
+      const inside = (folder) => full === folder || full.startsWith(folder + path.sep) || folder.startsWith(full + path.sep);
+      return !inside(runtimeDir) && !inside(dataDir);
+    });
+    assert.deepEqual(stray, [], c.name);
   }
 });

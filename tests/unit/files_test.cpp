@@ -68,5 +68,17 @@ TEST(JoinPath, PutsOneSeparatorUnlessTheComponentIsAbsolute) {
   }
 }
 
+TEST(MissingFolders, ListsTheFoldersStillToBeMadeOutermostFirst) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkdir(folder.file("a").c_str(), 0700), 0);
+  EXPECT_EQ(missing_folders(folder.file("a/b/c")),
+            (std::vector<std::string>{folder.file("a/b"), folder.file("a/b/c")}));
+  EXPECT_EQ(missing_folders(folder.file("a/b/c/")),
+            (std::vector<std::string>{folder.file("a/b"), folder.file("a/b/c")}));
+  EXPECT_EQ(missing_folders(folder.file("a")), std::vector<std::string>{});
+  EXPECT_EQ(missing_folders(folder.path()), std::vector<std::string>{});
+  EXPECT_EQ(missing_folders("/"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace shell
