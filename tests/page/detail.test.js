@@ -329,10 +329,16 @@ describe('note detail', () => {
     assert.equal((await emptyState(page))[0][2], 'Заметка удалена');
   });
 
-  it('opens the editor on the drawn note, and the chat button without a chat does nothing', async () => {
+  it('opens the editor on the drawn note, and sends the note to the chat', async () => {
     const { page, seeded, errors } = await pageWith([{ title: 'Правка', body: 'тело', tags: ['a', 'B'], folder: 'f' }]);
-    await page.click('#detail .actions .btn.ghost');
-    await page.waitForTimeout(50);
+    await eventually(() => probeGet(page, 'chatReady'), { message: 'the chat frame to load' });
+    await page.click('#detail .actions button:text-is("Обсудить в чате")');
+    const received = await eventually(
+      () => page.frame({ url: /\/widget\?/ }).evaluate(() => window.received.length && window.received),
+      { message: 'the message in the chat' });
+    assert.deepEqual(received.map((m) => m.data), [
+      { type: 'velmora:send', text: `Давай обсудим заметку «Правка» (id ${seeded[0].id}).` },
+    ]);
     assert.deepEqual(errors, []);
     await page.click('#detail .actions .btn.primary');
     const editor = await page.evaluate(() => ({

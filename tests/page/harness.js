@@ -123,9 +123,11 @@ export async function startPageServer({ probe = true, ...options } = {}) {
 //   origin      the origin to load from (default the server's; "http://localhost:PORT" differs)
 //   query       the page address's query string, e.g. "?user=bob"
 //   clock       true or {time}: Playwright's fake clock, installed and paused before the page loads
+//   init        a function (or script text) run in every document of the page before its own
+//               scripts, after the fake clock is in place
 //   wait        false: return before the boot has finished
 export async function openPage(browser, server, options = {}) {
-  const { storage = {}, signedAs, origin = server.url, query = '', clock, wait = true } = options;
+  const { storage = {}, signedAs, origin = server.url, query = '', clock, init, wait = true } = options;
   const context = await browser.newContext();
   const page = await context.newPage();
   const items = { ...storage };
@@ -142,6 +144,7 @@ export async function openPage(browser, server, options = {}) {
     await page.clock.install({ time });
     await page.clock.pauseAt(time);
   }
+  if (init) await page.addInitScript(init);
   await page.goto(`${origin}${APP_PATH}/${query}`);
   if (wait) await waitForBoot(page);
   return { context, page, token: items.cw_user_token };

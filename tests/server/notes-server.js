@@ -8,6 +8,7 @@
 //   server.route(method, path, fn)   extra handler fn(req, res, body); method '*' for any;
 //                                    returns a function that removes it
 //   server.fail({...})               scripted failure (see `fail` below); server.reset() clears them
+//   server.setWidget({bannerDelayMs}) the chat widget's variant, until reset()
 //   server.issueToken(subject)       a signed token ("anon:..." subjects are anonymous)
 //   server.seedNotes(subject, list)  notes for an identity, returns the full notes
 //   await server.close()
@@ -23,7 +24,7 @@ import { createNotesStore, ApiError } from './notes-store.js';
 import {
   STAND_IN_APP_PAGE,
   BLANK_PAGE,
-  WIDGET_PAGE,
+  widgetPage,
   SERVICE_WORKER,
   providerPopupPage,
 } from './pages.js';
@@ -95,6 +96,7 @@ export async function startNotesServer(options = {}) {
   let failures = [];
   let appPage = options.appPage ?? STAND_IN_APP_PAGE;
   let providers = initialProviders.map(normaliseProvider);
+  let widget = {};
   const accounts = new Map();
   const pendingTimers = new Set();
   const sockets = new Set();
@@ -237,7 +239,7 @@ export async function startNotesServer(options = {}) {
     if (path.startsWith('/v1/login/widget/') && isGet) {
       return handleProviderPopup(req, res, decodeURIComponent(path.slice('/v1/login/widget/'.length)));
     }
-    if (path === '/widget' && isGet) return sendText(res, 200, WIDGET_PAGE, 'text/html; charset=utf-8');
+    if (path === '/widget' && isGet) return sendText(res, 200, widgetPage(widget), 'text/html; charset=utf-8');
     if (path === '/sw.js' && isGet) return sendText(res, 200, SERVICE_WORKER, 'text/javascript; charset=utf-8');
     if (path === '/blank' && isGet) return sendText(res, 200, BLANK_PAGE, 'text/html; charset=utf-8');
     return sendText(res, 404, 'not found');
@@ -301,11 +303,18 @@ export async function startNotesServer(options = {}) {
       return entry;
     },
 
-    // Drops every scripted failure; requests held by `hang` are answered as usual.
+    // Drops every scripted failure and the widget's variant; requests held by `hang` are
+    // answered as usual.
     reset() {
       const dropped = failures;
       failures = [];
       dropped.forEach((rule) => rule.release());
+      widget = {};
+    },
+
+    // The variant of the chat widget page (see widgetPage in pages.js), until reset.
+    setWidget(options) {
+      widget = { ...options };
     },
 
     setAppPage(page) {

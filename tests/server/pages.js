@@ -40,9 +40,20 @@ export function providerPopupPage(provider, token, userId) {
 `;
 }
 
-// A small chat page with the elements the notes page adapts: the banner's name and actions, a
-// picture, and a log of the texts that the notes page sends to it.
-export const WIDGET_PAGE = `<!DOCTYPE html>
+// A picture for the widget's messages: a small accent-coloured rectangle.
+const WIDGET_PICTURE = "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='120' height='80'%3E" +
+  "%3Crect width='120' height='80' fill='%236d5efc'/%3E%3C/svg%3E";
+
+// The chat widget as the notes page meets it: a banner with the assistant's name and an actions
+// row, a picture in a message and a picture the user attached, each with a click handler of the
+// widget's own, and a message listener. `bannerDelayMs` builds the banner that long after the
+// load event instead of with the document. For the tests the page records in its window:
+//   received        every message event: {origin, data}
+//   widgetClicks    the pictures the widget's own handlers saw clicked, by class
+export function widgetPage({ bannerDelayMs = 0 } = {}) {
+  const banner = '<div class="banner"><span class="name">Assistant</span><div class="actions">' +
+    '<button type="button" class="cw-new-chat">+</button></div></div>';
+  return `<!DOCTYPE html>
 <html lang="ru">
 <head>
 <meta charset="UTF-8">
@@ -53,18 +64,25 @@ body { margin: 0; font: 14px system-ui, sans-serif; }
 .banner .name { font-weight: 700; flex: 1; }
 .messages { padding: 12px; }
 .cw-message { margin: 0 0 8px; }
-.cw-image-block { width: 120px; height: 80px; display: block; }
+.cw-image-block, .cw-user-attach-img { width: 120px; height: 80px; display: block; margin-bottom: 8px; }
 </style>
 </head>
 <body>
-<div class="banner"><span class="name">Assistant</span><div class="actions"></div></div>
+${bannerDelayMs > 0 ? '' : banner}
 <div class="messages" id="messages">
-<img class="cw-image-block" alt="Пример" src="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='120' height='80'%3E%3Crect width='120' height='80' fill='%236d5efc'/%3E%3C/svg%3E">
+<img class="cw-image-block" alt="Пример" src="${WIDGET_PICTURE}">
+<img class="cw-user-attach-img" title="Вложение" src="${WIDGET_PICTURE}#attached">
 </div>
 <script>
 (function () {
   "use strict";
+  window.received = [];
+  window.widgetClicks = [];
+  for (const image of document.querySelectorAll("img")) {
+    image.addEventListener("click", function () { window.widgetClicks.push(image.className); });
+  }
   window.addEventListener("message", function (event) {
+    window.received.push({ origin: event.origin, data: event.data });
     if (event.origin !== location.origin) return;
     var data = event.data;
     if (!data || data.type !== "velmora:send" || typeof data.text !== "string") return;
@@ -73,11 +91,18 @@ body { margin: 0; font: 14px system-ui, sans-serif; }
     line.textContent = data.text;
     document.getElementById("messages").appendChild(line);
   });
+  var bannerDelay = ${Number(bannerDelayMs) || 0};
+  if (bannerDelay > 0) {
+    window.addEventListener("load", function () {
+      setTimeout(function () { document.body.insertAdjacentHTML("afterbegin", ${scriptJson(banner)}); }, bannerDelay);
+    });
+  }
 })();
 </script>
 </body>
 </html>
 `;
+}
 
 export const SERVICE_WORKER = `self.addEventListener("install", function () { self.skipWaiting(); });
 self.addEventListener("activate", function (event) { event.waitUntil(self.clients.claim()); });

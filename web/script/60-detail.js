@@ -1,8 +1,7 @@
 // ---- Note detail, history and download ---------------------------------------------------------
 // The centre panel: the empty state or the selected note on its tab ("note" or "history"), with
 // the delete, restore and export operations behind its buttons. The store opens a selected note
-// on its note tab through resetDetailTab. Not built yet: the chat panel, so "Обсудить в чате" has
-// no action.
+// on its note tab through resetDetailTab.
 
 // State owned here.
 let currentTab = "note";
@@ -23,7 +22,7 @@ function noteTitle(note) {
 function actionButton(label, cls, onClick) {
   const node = el("button", cls, label);
   node.type = "button";
-  if (onClick) node.addEventListener("click", onClick);
+  node.addEventListener("click", onClick);
   return node;
 }
 
@@ -102,11 +101,15 @@ function detailBody(note) {
   return body;
 }
 
+function discussNoteText(note) {
+  return "Давай обсудим заметку «" + noteTitle(note) + "» (id " + textOf(note.id) + ").";
+}
+
 function detailActions(note) {
   const bar = el("div", "actions");
   bar.append(
     actionButton("Редактировать", "btn primary", () => openEditor(note)),
-    actionButton("Обсудить в чате", "btn ghost", null),
+    actionButton("Обсудить в чате", "btn ghost", () => sendChat(discussNoteText(note))),
     actionButton("Скачать .md", "btn ghost", () => downloadNote(note)),
     actionButton("Удалить", "btn danger", () => removeNote(note)),
   );

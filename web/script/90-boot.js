@@ -1,7 +1,7 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
 // Not built yet, so neither in the boot nor among the listeners: the view settings and panel
-// layout, the sidebar modes with the folder and tag trees, context menus, sidebar keys, the chat
-// panel and photo lightbox, the server setting and the service worker. The stored sidebar mode
+// layout, the sidebar modes with the folder and tag trees, context menus, sidebar keys, the photo
+// lightbox, the server setting and the service worker. The stored sidebar mode
 // and tree state are read (storedLeftMode, restoreTreeState), but nothing shows them yet.
 
 // State owned here.
@@ -11,6 +11,8 @@ let collapsedFolders = new Set(); // the stored tree state
 let expandedTags = new Set();
 
 const BOOT_TICK_MS = 400;
+// The chat's widget waits until the cached notes have been painted.
+const CHAT_AFTER_CACHE_MS = 400;
 
 function splashActive() {
   const splash = $("bootSplash");
@@ -90,6 +92,7 @@ function boot() {
   if (restoreNotesCache()) {
     bootStep(80, "Показываю сохранённые заметки…");
     bootDone();
+    setTimeout(scheduleChat, CHAT_AFTER_CACHE_MS);
     refreshNotes(false);
     startPolling();
     return;
@@ -98,6 +101,7 @@ function boot() {
   refreshNotes(true).then(() => {
     bootStep(95, "Почти готово…");
     bootDone();
+    scheduleChat();
   });
   startPolling();
 }
@@ -122,6 +126,7 @@ function bind() {
   listen("loginPasswordForm", "submit", onPasswordSubmit);
   listen("refresh", "click", () => refreshNotes(true));
   listen("search", "input", onSearchInput);
+  listen("askSearch", "click", askAgent);
   listen("modalCancel", "click", closeEditor);
   listen("modalSave", "click", saveEditor);
   listen("modal", "click", onEditorBackdropClick);
@@ -131,6 +136,9 @@ function bind() {
     tool.addEventListener("click", () => applyMd(tool.dataset.md));
   }
   document.addEventListener("keydown", onPageKeydown);
+  for (const chip of document.querySelectorAll("[data-msg]")) {
+    chip.addEventListener("click", () => sendChat(chip.dataset.msg));
+  }
   document.addEventListener("visibilitychange", onVisibilityChange);
 }
 
