@@ -1,8 +1,8 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
-// Not built yet, so neither in the boot nor among the listeners: the view settings and panel
-// layout, the sidebar modes with the folder and tag trees, context menus, sidebar keys, the photo
-// lightbox, the server setting and the service worker. The stored sidebar mode
-// and tree state are read (storedLeftMode, restoreTreeState), but nothing shows them yet.
+// Not built yet, so neither in the boot nor among the listeners: the view settings, the sidebar
+// modes with the folder and tag trees, context menus, sidebar keys, the photo lightbox, the
+// server setting and the service worker. The stored sidebar mode and tree state are read
+// (storedLeftMode, restoreTreeState), but nothing shows them yet.
 
 // State owned here.
 let bootProgress = 0; // 0 to 100, never lower
@@ -79,6 +79,7 @@ function restoreTreeState() {
 function boot() {
   bootStart();
   storageSet("cw_browser_id", OWNER);
+  initLayout();
   bind();
   restoreTreeState();
   hydrateWidgetAuth();
