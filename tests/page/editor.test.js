@@ -157,7 +157,7 @@ describe('note editor', () => {
     const closers = [
       ['Cancel', () => page.click('#modalCancel')],
       ['Escape', () => page.keyboard.press('Escape')],
-      ['backdrop', () => page.$eval('#modal', (m) => m.click())],
+      ['backdrop', () => page.mouse.click(5, 5)],
     ];
     for (const [name, close] of closers) {
       await openWith(page, () => page.click('#newNote'));

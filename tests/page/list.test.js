@@ -24,6 +24,12 @@ const cloud = (page) => page.evaluate(() => ({
   })),
 }));
 
+// The view switches that show the tag cloud, the excerpts and the row tags, which these tests
+// look at and click; all of them are off by default.
+const EVERYTHING_SHOWN = {
+  notes_view_v1: JSON.stringify({ tagsCloud: true, quickActions: true, snippets: true, noteTags: true }),
+};
+
 async function setFilters(page, folder, tag) {
   await probeSet(page, 'selectedFolder', folder);
   await probeSet(page, 'selectedTag', tag);
@@ -41,7 +47,7 @@ describe('note list', () => {
 
   // A signed-in page whose account holds `list` (oldest first); waits for the first list.
   async function pageWith(list) {
-    const opened = await openAccount(list);
+    const opened = await openAccount(list, { storage: EVERYTHING_SHOWN });
     account = opened;
     await eventually(async () => (await probeGet(opened.page, 'notes')).length === list.length, { message: 'the list' });
     return opened.page;
@@ -216,7 +222,7 @@ describe('tag cloud', () => {
   // One page for the whole suite: the tests look at the same drawn note or cloud.
   usePageSuite({}, async (browser, started) => {
     server = started;
-    ({ page } = await openPage(browser, server, { signedAs: 'cloud-user' }));
+    ({ page } = await openPage(browser, server, { signedAs: 'cloud-user', storage: EVERYTHING_SHOWN }));
   });
 
   async function drawCloud(notesList, tag = '') {

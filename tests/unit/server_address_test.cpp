@@ -109,6 +109,20 @@ TEST(NormalizeServerUrl, GivesTheSameAddressWhenNormalisedAgain) {
   }
 }
 
+// The notes page normalises the address typed into its own server field before it hands it to
+// the shell; the shell must take each such address as it is.
+TEST(NormalizeServerUrl, LeavesTheNotesPagesAddressesUnchanged) {
+  const char* page_addresses[] = {
+      "https://example.com/tavrin/",      "http://example.com/notes/",
+      "https://ftp//example.com/",        "https://example.com//x/",
+      "http://example.com:8080/tavrin/",  "https://[::1]:8443/tavrin/",
+      "https://xn--e1afmkfd.xn--p1ai/x/",
+  };
+  for (const char* address : page_addresses) {
+    EXPECT_EQ(normalize_server_url(address, "/tavrin"), address) << address;
+  }
+}
+
 TEST(NormalizeServerUrl, PutsASlashBeforeAnAppPathWithoutOne) {
   EXPECT_EQ(normalize_server_url("example.com", "tavrin"), "https://example.com/tavrin/");
   EXPECT_EQ(normalize_server_url("example.com:8080", "tavrin/"),

@@ -8,6 +8,12 @@ function $(id) {
   return document.getElementById(id);
 }
 
+// Attaches a listener to the element of that id, when the page has it.
+function listen(id, type, handler) {
+  const target = $(id);
+  if (target) target.addEventListener(type, handler);
+}
+
 function el(tag, cls, text) {
   const node = document.createElement(tag);
   if (cls) node.className = cls;
@@ -154,4 +160,19 @@ function showError(err) {
 
 function clearError() {
   $("error").classList.remove("show");
+}
+
+// A click on a dialog's backdrop closes it only when the press began there too: a text selection
+// that starts in the card and ends on the backdrop gives a click on the backdrop as well.
+function closeOnBackdrop(id, close) {
+  const dialog = $(id);
+  if (!dialog) return;
+  let pressedOnBackdrop = false;
+  dialog.addEventListener("pointerdown", (event) => {
+    pressedOnBackdrop = event.target === dialog;
+  });
+  dialog.addEventListener("click", (event) => {
+    if (event.target === dialog && pressedOnBackdrop) close();
+    pressedOnBackdrop = false;
+  });
 }

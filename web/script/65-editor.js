@@ -61,10 +61,6 @@ function closeEditor() {
   editingNote = null;
 }
 
-function onEditorBackdropClick(event) {
-  if (event.target === event.currentTarget) closeEditor();
-}
-
 // Nothing is locked while a save runs: every press sends one request, and the server refuses a
 // change made from an outdated revision.
 async function saveEditor() {

@@ -1,6 +1,4 @@
 // ---- Sign-in gate and account flows ---------------------------------------------------------
-// Not built yet: the view dialog that the gate's "Другой сервер" link opens, so the link only
-// stays on the page.
 
 // State owned here.
 let loginMethodsLoaded = false;
@@ -175,7 +173,9 @@ function signOut() {
   location.reload();
 }
 
-// The link's "#" address must not change the page's address.
+// The view dialog, with the server field, opens above the gate. The link's "#" address must not
+// change the page's address.
 function onLoginServerLink(event) {
   event.preventDefault();
+  openViewSettings();
 }

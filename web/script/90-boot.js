@@ -1,8 +1,8 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
-// Not built yet, so neither in the boot nor among the listeners: the view settings, the sidebar
-// modes with the folder and tag trees, context menus, sidebar keys, the photo lightbox, the
-// server setting and the service worker. The stored sidebar mode and tree state are read
-// (storedLeftMode, restoreTreeState), but nothing shows them yet.
+// Not built yet, so neither in the boot nor among the listeners: the sidebar modes with the
+// folder and tag trees, context menus, sidebar keys, the photo lightbox and the service worker.
+// The stored sidebar mode and tree state are read (storedLeftMode, restoreTreeState), but
+// nothing shows them yet.
 
 // State owned here.
 let bootProgress = 0; // 0 to 100, never lower
@@ -79,6 +79,8 @@ function restoreTreeState() {
 function boot() {
   bootStart();
   storageSet("cw_browser_id", OWNER);
+  loadViewSettings();
+  applyViewSettings();
   initLayout();
   bind();
   restoreTreeState();
@@ -107,30 +109,32 @@ function boot() {
   startPolling();
 }
 
-function listen(id, type, handler) {
-  const target = $(id);
-  if (target) target.addEventListener(type, handler);
-}
-
 // Independent tests, in this order; it never prevents the default, so that a document key
 // listener attached after it still sees every key.
 function onPageKeydown(event) {
   if (event.key === "Escape" && isEditorOpen()) closeEditor();
+  if (event.key === "Escape" && isViewSettingsOpen()) closeViewSettings();
   if ((event.ctrlKey || event.metaKey) && event.key === "Enter" && isEditorOpen()) saveEditor();
 }
 
 // The order of attachment matters where several listeners share a target (the document's keys).
 function bind() {
   listen("newNote", "click", () => openEditor(null));
+  listen("viewSettings", "click", openViewSettings);
+  listen("viewClose", "click", closeViewSettings);
+  listen("serverApply", "click", applyServer);
+  listen("serverUrl", "keydown", onServerFieldKeydown);
+  closeOnBackdrop("viewModal", closeViewSettings);
   listen("signOutBtn", "click", signOut);
   listen("loginServerLink", "click", onLoginServerLink);
   listen("loginPasswordForm", "submit", onPasswordSubmit);
+  bindViewSettings();
   listen("refresh", "click", () => refreshNotes(true));
   listen("search", "input", onSearchInput);
   listen("askSearch", "click", askAgent);
   listen("modalCancel", "click", closeEditor);
   listen("modalSave", "click", saveEditor);
-  listen("modal", "click", onEditorBackdropClick);
+  closeOnBackdrop("modal", closeEditor);
   listen("editBody", "input", renderPreview);
   listen("editBody", "scroll", followEditorScroll);
   for (const tool of document.querySelectorAll("[data-md]")) {

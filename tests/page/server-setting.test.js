@@ -1,0 +1,179 @@
+// The server setting of the view dialog: the page's address normaliser, the saved address, and
+// the switch through the desktop bridge or by navigation.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { usePageSuite, probedPage, probeGet, probeCall, readStorage } from './harness.js';
+
+const SERVER_KEY = 'tavrin_server';
+
+const toastText = (page) => page.$eval('#toast', (t) => (t.classList.contains('show') ? t.textContent : ''));
+const isViewOpen = (page) => page.$eval('#viewModal', (m) => !m.classList.contains('hidden'));
+
+describe('server setting', () => {
+  let browser;
+  let defaultAddress;
+  const { open } = usePageSuite({}, (b) => {
+    browser = b;
+  });
+
+  async function openBlank(options) {
+    const opened = await open(options);
+    defaultAddress = `${await probeGet(opened.page, 'DEFAULT_SERVER')}/tavrin/`;
+    return opened;
+  }
+
+  it('normalises addresses, differing from the shell normaliser exactly where it should', async () => {
+    const { page } = await openBlank();
+    // [input, the page's address ('' refused), what the shell's normaliser does with the input]
+    const differences = [
+      // Characters trimmed: the script's trim takes U+FEFF and leaves U+0085.
+      ['\uFEFF example.com\u3000', 'https://example.com/tavrin/', 'refused: U+FEFF is no white space'],
+      ['\u0085example.com', '', 'https://example.com/tavrin/: U+0085 is white space'],
+      // Empty input: the default address.
+      ['', 'DEFAULT', 'refused'],
+      [' \t\n', 'DEFAULT', 'refused'],
+      [null, 'DEFAULT', 'refused'],
+      // "https://" goes in front unless the text begins with http:// or https://.
+      ['example.com/?next=https://example.org', 'https://example.com/tavrin/', 'refused: "://" makes "example.com/?next=https" the scheme'],
+      ['ftp://example.com', 'https://ftp//example.com/', 'refused: scheme ftp'],
+      ['example.com://x', 'https://example.com//x/', 'refused: scheme example.com'],
+      // An empty path gives APP_PATH.
+      ['HTTP://Example.com', 'http://example.com/tavrin/', 'http://example.com/tavrin/ with the built-in app_path'],
+      ['https://example.com///', 'https://example.com/tavrin/', 'the same with the built-in app_path'],
+      // A final "/" always; the typed path's trailing "/" removed first.
+      ['HTTP://Example.com/notes/', 'http://example.com/notes/', 'the same'],
+      ['https://example.com/a//', 'https://example.com/a/', 'the same'],
+    ];
+    const alike = [
+      ['example.com', 'https://example.com/tavrin/'],
+      ['http://', ''],
+      ['https://exa mple.com', ''],
+      // The engine's parser escapes these in the host instead of refusing them.
+      ['exa mple.com/notes', ''],
+      ['https://ex%2ample.com', ''],
+      ['https://a*b.com', ''],
+      ['https://example.com:443/x', 'https://example.com/x/'],
+      ['http://example.com:8080', 'http://example.com:8080/tavrin/'],
+      ['http://alice:pw@Example.com/a?q=1#f', 'http://example.com/a/'],
+      ['https://[::1]:8443', 'https://[::1]:8443/tavrin/'],
+      ['https://пример.рф/x', 'https://xn--e1afmkfd.xn--p1ai/x/'],
+      ['javascript:alert(1)', ''],
+    ];
+    for (const [input, expected, shell] of [...differences, ...alike.map(([i, e]) => [i, e, 'the same'])]) {
+      const result = (await probeCall(page, 'normalizeServer', input)).value;
+      assert.equal(result, expected === 'DEFAULT' ? defaultAddress : expected, `${JSON.stringify(input)} (shell: ${shell})`);
+    }
+  });
+
+  it('shows the saved address in the field each time the dialog opens', async () => {
+    const { page } = await openBlank();
+    const shown = async () => {
+      await probeCall(page, 'openViewSettings');
+      const value = await page.$eval('#serverUrl', (f) => f.value);
+      await probeCall(page, 'closeViewSettings');
+      return value;
+    };
+    assert.equal(await shown(), defaultAddress);
+    await page.evaluate((key) => localStorage.setItem(key, 'https://example.com/notes/'), SERVER_KEY);
+    assert.equal(await shown(), 'https://example.com/notes/');
+    await page.evaluate((key) => localStorage.setItem(key, ''), SERVER_KEY);
+    assert.equal(await shown(), defaultAddress);
+    await page.evaluate((key) => localStorage.setItem(key, 'http://'), SERVER_KEY);
+    assert.equal(await shown(), '', 'a stored address that no longer normalises');
+  });
+
+  it('falls back to the default address when the storage cannot be read', async () => {
+    const { page } = await open({
+      init: () => Object.defineProperty(window, 'localStorage', { get() { throw new Error('storage denied'); } }),
+    });
+    assert.equal((await probeCall(page, 'savedServer')).value, `${await probeGet(page, 'DEFAULT_SERVER')}/tavrin/`);
+  });
+
+  it('refuses an address it cannot normalise, with the dialog left open and nothing stored', async () => {
+    const { page } = await openBlank();
+    await page.click('#loginServerLink');
+    for (const typed of ['http://', 'https://exa mple.com']) {
+      await page.fill('#serverUrl', typed);
+      await page.click('#serverApply');
+      assert.equal(await toastText(page), 'Некорректный адрес сервера');
+      assert.equal(await isViewOpen(page), true);
+      assert.equal((await readStorage(page))[SERVER_KEY], undefined);
+    }
+  });
+
+  it('switches through the desktop bridge when there is one; Enter in the field applies', async () => {
+    const bridge = () => {
+      window.bridgeCalls = [];
+      window.TavrinDesktop = { setServer: (url) => window.bridgeCalls.push(url) };
+    };
+    const { page } = await openBlank({ init: bridge });
+    const address = page.url();
+    await page.click('#loginServerLink');
+    await page.fill('#serverUrl', '  Example.org/notes// ');
+    await page.click('#serverApply');
+    assert.deepEqual(await page.evaluate(() => window.bridgeCalls), ['https://example.org/notes/']);
+    assert.equal(await isViewOpen(page), false);
+    assert.equal((await readStorage(page))[SERVER_KEY], 'https://example.org/notes/');
+    assert.equal(page.url(), address, 'the page itself does not move');
+
+    // Enter applies, and its default action does not take place; the empty field gives the default.
+    await page.click('#loginServerLink');
+    await page.fill('#serverUrl', '');
+    await page.evaluate(() => {
+      window.enterPrevented = null;
+      document.addEventListener('keydown', (e) => { if (e.key === 'Enter') window.enterPrevented = e.defaultPrevented; });
+    });
+    await page.press('#serverUrl', 'Enter');
+    assert.deepEqual(await page.evaluate(() => [window.bridgeCalls, window.enterPrevented]), [
+      ['https://example.org/notes/', defaultAddress], true,
+    ]);
+    await page.press('#search', 'a');
+    assert.equal((await page.evaluate(() => window.bridgeCalls)).length, 2, 'other keys do nothing');
+  });
+
+  describe('in a browser at https://example.com', () => {
+    // The page answered for example.com's application path; every other request gets a 404.
+    async function openAt(path) {
+      const context = await browser.newContext();
+      await context.route('https://example.com/**', (route) => {
+        const { pathname } = new URL(route.request().url());
+        if (pathname === '/tavrin' || pathname === '/tavrin/') {
+          return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: probedPage() });
+        }
+        return route.fulfill({ status: 404, body: 'not found' });
+      });
+      const page = await context.newPage();
+      await page.goto(`https://example.com${path}`);
+      await page.waitForFunction(() => window.__pageProbe !== undefined);
+      return { context, page };
+    }
+
+    async function apply(page, typed) {
+      await page.click('#loginServerLink');
+      await page.fill('#serverUrl', typed);
+      await page.click('#serverApply');
+    }
+
+    it('at its own address only closes the dialog', async () => {
+      const { context, page } = await openAt('/tavrin/');
+      try {
+        await apply(page, 'example.com');
+        assert.equal(await isViewOpen(page), false);
+        await page.waitForTimeout(300);
+        assert.equal(page.url(), 'https://example.com/tavrin/');
+        assert.equal((await readStorage(page))[SERVER_KEY], 'https://example.com/tavrin/');
+      } finally {
+        await context.close();
+      }
+    });
+
+    it('without the final "/" navigates to the normalised address', async () => {
+      const { context, page } = await openAt('/tavrin');
+      try {
+        await Promise.all([page.waitForURL('https://example.com/tavrin/'), apply(page, 'example.com')]);
+      } finally {
+        await context.close();
+      }
+    });
+  });
+});
