@@ -222,7 +222,8 @@ describe('sign-in gate and account flows', () => {
     it('skips a note that cannot be read and copies the rest', async () => {
       const subject = `anon:${Math.random()}`;
       server.seedNotes(subject, anonNotes);
-      server.fail({ action: 'get', times: 1, status: 500 });
+      // Only the claim's reads: a late request of the previous test's page must not use it up.
+      server.fail({ action: 'get', times: 1, status: 500, subject });
       const before = server.notesOf('alice').length;
       await signInWithOldToken(server.issueToken(subject));
       assert.equal(server.notesRequests('save').length, 1);

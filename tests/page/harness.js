@@ -50,6 +50,8 @@ function cmakeSetting(name) {
   return match[1];
 }
 
+const CLOCK_LEAD_MS = 60000;
+
 let pageBytes = null;
 
 // The assembled notes page, as the executable embeds it.
@@ -141,7 +143,9 @@ export async function openPage(browser, server, options = {}) {
   if (clock) {
     // Frozen until the test runs it on with runFor or fastForward.
     const time = (typeof clock === 'object' && clock.time) || Date.parse('2025-06-02T09:00:00Z');
-    await page.clock.install({ time });
+    // Installed a minute early: the installed clock runs until paused, and pausing refuses to go
+    // back in time, so installing at `time` itself fails whenever a moment passes in between.
+    await page.clock.install({ time: time - CLOCK_LEAD_MS });
     await page.clock.pauseAt(time);
   }
   if (init) await page.addInitScript(init);

@@ -158,11 +158,17 @@ describe('stand-in notes server', () => {
     assert.equal((await fetch(`${server.url}/v1/login/widget/nobody`)).status, 404);
   });
 
-  it('plays scripted failures: status, malformed reply, delay, hold and count', async () => {
+  it('plays scripted failures: status, one identity only, malformed reply, delay, hold and count', async () => {
     const subject = newSubject();
     server.fail({ action: 'version', status: 503, times: 1 });
     assert.deepEqual((await api(subject, { action: 'version' })).json, { ok: false, error: 'stand-in failure' });
     assert.equal((await api(subject, { action: 'version' })).status, 200);
+
+    const other = newSubject();
+    server.fail({ action: 'version', status: 500, times: 1, subject: other });
+    assert.equal((await api(subject, { action: 'version' })).status, 200);
+    assert.equal((await api(other, { action: 'version' })).status, 500);
+    assert.equal((await api(other, { action: 'version' })).status, 200);
 
     server.fail({ action: 'list', malformed: true, times: 1 });
     const malformed = await api(subject, { action: 'list', limit: 1 });

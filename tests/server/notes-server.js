@@ -122,6 +122,7 @@ export async function startNotesServer(options = {}) {
       if (rule.path !== path) return false;
       if (rule.method && rule.method !== req.method) return false;
       if (rule.action && !(body && typeof body === 'object' && body.action === rule.action)) return false;
+      if (rule.subject !== undefined && identityOf(req) !== rule.subject) return false;
       return true;
     });
   }
@@ -279,7 +280,9 @@ export async function startNotesServer(options = {}) {
     },
 
     // Scripts a failure for the requests that match `path` (default the notes API), `method` and,
-    // for the notes API, `action`; it applies `times` times (default: until reset).
+    // for the notes API, `action` and `subject` (the identity of the request's token, so that a
+    // request of another page leaves the rule alone); it applies `times` times (default: until
+    // reset).
     //   status        answer with this status and `body` (object as JSON, string as text), else
     //                 {ok: false, error: `error`}
     //   body          answer with this body (status 200 unless given)
