@@ -99,7 +99,8 @@ describe('identity and notes API client', () => {
     server.fail({ action: 'list', status: 401, times: 1 });
     assert.deepEqual(await probeCall(page, 'notesCall', { action: 'list', limit: 1 }), { error: EXPIRED });
     const keys = Object.keys(await readStorage(page)).sort();
-    assert.deepEqual(keys, ['cw_browser_id', 'notes_view_v1', cacheKey, 'velmora_user_id'].sort());
+    // The boot stores the sidebar mode it starts in.
+    assert.deepEqual(keys, ['cw_browser_id', 'notes_left_mode', 'notes_view_v1', cacheKey, 'velmora_user_id'].sort());
     assert.equal(await probeGet(page, 'userToken'), '');
     assert.equal(await gateShown(page), true);
 

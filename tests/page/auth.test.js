@@ -270,7 +270,8 @@ describe('sign-in gate and account flows', () => {
     await reloaded;
     await waitForBoot(page);
     const keys = Object.keys(await readStorage(page)).sort();
-    assert.deepEqual(keys, ['cw_browser_id', 'notes_view_v1', cacheKey].sort());
+    // The boot stores the sidebar mode it starts in.
+    assert.deepEqual(keys, ['cw_browser_id', 'notes_left_mode', 'notes_view_v1', cacheKey].sort());
     assert.equal(await gateShown(page), true);
     assert.deepEqual(await probeGet(page, 'notes'), []);
     assert.deepEqual(await probeDraws(page), []);

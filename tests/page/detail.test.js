@@ -3,25 +3,13 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { usePageSuite, openPage, probeGet, probeSet, probeCall, eventually } from './harness.js';
+import { usePageSuite, openPage, probeGet, probeSet, probeCall, eventually, answerDialog } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const emptyState = (page) => page.$eval('#detail', (d) => {
   const box = d.querySelector('.empty-detail');
   return box && [...box.children].map((c) => [c.tagName, c.className, c.textContent]);
 });
-
-// Answers the next browser dialog; resolves with its message.
-function answerDialog(page, accept) {
-  return new Promise((resolve) => {
-    page.once('dialog', async (dialog) => {
-      const message = dialog.message();
-      if (accept) await dialog.accept();
-      else await dialog.dismiss();
-      resolve(message);
-    });
-  });
-}
 
 describe('note detail', () => {
   let browser;

@@ -7,6 +7,7 @@
 //   await probeGet(page, 'notes');                                  // any top-level name
 //   await probeCall(page, 'refreshNotes', false);                   // any top-level function
 //   await probeDraws(page);                                         // store drawing calls
+//   const asked = answerDialog(page, 'text');                       // the next prompt or confirm
 //
 // The page file is `$VELMORA_BUILD_DIR/generated/notes.html` when that exists (`./dev test` builds
 // it first); otherwise it is assembled from web/ into a temporary file with the build's script.
@@ -228,6 +229,19 @@ export async function probeCall(page, name, ...args) {
 
 export async function probeDraws(page) {
   return page.evaluate(() => window.__pageProbe.draws.map((d) => d.name));
+}
+
+// Answers the next browser dialog: false dismisses it, true accepts it, a text accepts a prompt
+// with that text. Resolves with the dialog's message.
+export function answerDialog(page, answer) {
+  return new Promise((resolve) => {
+    page.once('dialog', async (dialog) => {
+      const message = dialog.message();
+      if (answer === false) await dialog.dismiss();
+      else await dialog.accept(typeof answer === 'string' ? answer : undefined);
+      resolve(message);
+    });
+  });
 }
 
 export async function readStorage(page) {

@@ -47,6 +47,14 @@ function storageRemove(key) {
   }
 }
 
+// Puts a region's new rows in place of its old ones in one step. The region keeps its scroll
+// offset by itself: no layout runs between taking the old rows out and putting the new ones in, so
+// the offset is only held against the new rows. Reading or setting it here would force a layout of
+// every new row before the frame lays them out anyway.
+function replaceRows(container, rows) {
+  container.replaceChildren(rows);
+}
+
 // null and undefined become "", anything else its text.
 function textOf(value) {
   return value === undefined || value === null ? "" : String(value);

@@ -30,6 +30,8 @@ const SEARCH_LIMIT = 200;
 // are the only places where the store asks for drawing.
 function drawSidebarViews() {
   renderTags();
+  renderFolders();
+  renderTagsList();
   renderFolderOptions();
 }
 

@@ -1,6 +1,8 @@
 // ---- Note list, tag cloud, filter line and tag icons -------------------------------------------
-// Drawn from the summaries the store holds; nothing here calls the server. Other sections change
-// the tag filter through selectTag.
+// Drawn from the summaries the store holds; nothing here calls the server. Other sections toggle
+// the tag filter through selectTag, and set the filters without drawing through selectFolder and
+// setTagFilter. The rows and chips carry no listeners of their own: one listener per container
+// finds the row or chip that was clicked.
 
 // State owned here.
 let selectedTag = ""; // the tag filter; "" for none
@@ -92,19 +94,32 @@ function noteIcon(note) {
   return tags.length ? tagIcon(tags[0]) : DEFAULT_NOTE_ICON;
 }
 
-// A clickable tag chip of a list row or of the detail pane; a click filters by the tag and goes
-// no further (the row under it is not opened).
+// A clickable tag chip of a list row or of the detail pane; its container's listener hands a click
+// to chipClick.
 function tagChip(tag) {
   const chip = el("span", "tag tag-clickable");
   chip.setAttribute("role", "button");
   chip.tabIndex = 0;
   chip.title = "Фильтровать по тегу";
+  chip.dataset.tag = textOf(tag);
   chip.append(el("span", "tag-icon", tagIcon(tag)), textOf(tag));
-  chip.addEventListener("click", (event) => {
-    event.stopPropagation();
-    selectTag(tag);
-  });
   return chip;
+}
+
+// A click on a tag chip filters by its tag and goes no further (the row under it is not opened);
+// true when the click was a chip's.
+function chipClick(event) {
+  const chip = event.target.closest(".tag-clickable");
+  if (!chip) return false;
+  selectTag(chip.dataset.tag);
+  return true;
+}
+
+// The id of the loaded note a row stands for: the note's own id value, found by its text.
+function rowNoteId(row) {
+  const text = row.dataset.noteId;
+  const note = notes.find((item) => item && textOf(item.id) === text);
+  return note ? note.id : text;
 }
 
 function passesFolderFilter(note) {
@@ -166,40 +181,54 @@ function noteRow(note) {
     row.appendChild(el("div", "note-todos", OPEN_TASK_MARK + " " + todos + " " + word));
   }
   row.appendChild(el("div", "note-snippet", snippet(note.snippet || note.body || "", LIST_SNIPPET_LENGTH)));
-
-  row.addEventListener("click", () => selectNote(note.id));
   return row;
+}
+
+// The list's one click listener: a tag chip filters, a row opens its note.
+function onNoteListClick(event) {
+  if (chipClick(event)) return;
+  const row = event.target.closest(".note-item");
+  if (row) selectNote(rowNoteId(row));
 }
 
 function renderList() {
   const list = $("list");
   if (!list) return;
-  const scrollTop = list.scrollTop;
-  list.replaceChildren();
   renderFolderFilter();
 
   const kept = notes.filter((note) => note && passesFolderFilter(note) && passesTagFilter(note));
   const count = $("count");
   if (count) count.textContent = countLineText(kept.length);
   if (!kept.length) {
-    list.appendChild(el("div", "empty", emptyListText()));
+    list.replaceChildren(el("div", "empty", emptyListText()));
     list.scrollTop = 0;
     return;
   }
   const rows = document.createDocumentFragment();
   for (const note of kept) rows.appendChild(noteRow(note));
-  list.appendChild(rows);
-  list.scrollTop = scrollTop;
+  replaceRows(list, rows);
+}
+
+// Sets the folder filter ("" for none, "__none__" for notes without a folder); the caller draws.
+function selectFolder(folder) {
+  selectedFolder = textOf(folder);
+}
+
+// Sets the tag filter ("" for none) as given, without toggling; the caller draws.
+function setTagFilter(tag) {
+  selectedTag = textOf(tag);
 }
 
 // Choosing the active tag again, in any case, or choosing "" clears the filter.
 function selectTag(tag) {
   const text = textOf(tag);
   selectedTag = selectedTag.toLowerCase() === text.toLowerCase() ? "" : text;
-  renderTags();
-  renderList();
+  // Scrolled before the rebuild, so that the new rows keep the top offset without being laid out
+  // here first.
   const list = $("list");
   if (list) list.scrollTop = 0;
+  renderTags();
+  renderList();
 }
 
 function filterResetButton(title, onReset) {
@@ -227,6 +256,7 @@ function renderFolderFilter() {
         selectedFolder = "";
         renderFolderFilter();
         renderList();
+        renderFolders();
       }),
     );
   }
@@ -277,9 +307,10 @@ function tagCounts() {
   return [...counts].sort((a, b) => b[1] - a[1] || localeOrder(a[0], b[0]));
 }
 
-function tagFilterButton(label, active) {
+function tagFilterButton(label, tag, active) {
   const button = el("button", active ? "tag-filter active" : "tag-filter", label);
   button.type = "button";
+  button.dataset.tag = tag;
   return button;
 }
 
@@ -299,19 +330,21 @@ function renderTags() {
   if (signature === tagsSignature) return;
   tagsSignature = signature;
 
-  const scrollTop = cloud.scrollTop;
   wrap.style.display = "";
-  cloud.replaceChildren();
-  const all = tagFilterButton("Все", !selectedTag);
-  all.addEventListener("click", () => selectTag(""));
-  cloud.appendChild(all);
+  const buttons = document.createDocumentFragment();
+  buttons.appendChild(tagFilterButton("Все", "", !selectedTag));
   const wanted = selectedTag.toLowerCase();
   for (const [tag, count] of ordered) {
-    const button = tagFilterButton(null, Boolean(selectedTag) && tag.toLowerCase() === wanted);
+    const button = tagFilterButton(null, tag, Boolean(selectedTag) && tag.toLowerCase() === wanted);
     button.title = "Фильтровать по тегу";
     button.append(el("span", "tag-icon", tagIcon(tag)), tag, el("span", "tag-count", count));
-    button.addEventListener("click", () => selectTag(tag));
-    cloud.appendChild(button);
+    buttons.appendChild(button);
   }
-  cloud.scrollTop = scrollTop;
+  replaceRows(cloud, buttons);
+}
+
+// The cloud's one click listener: a button toggles its tag ("Все" clears the filter).
+function onTagCloudClick(event) {
+  const button = event.target.closest(".tag-filter");
+  if (button) selectTag(button.dataset.tag);
 }

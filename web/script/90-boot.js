@@ -1,14 +1,10 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
-// Not built yet, so neither in the boot nor among the listeners: the sidebar modes with the
-// folder and tag trees, context menus, sidebar keys, the photo lightbox and the service worker.
-// The stored sidebar mode and tree state are read (storedLeftMode, restoreTreeState), but
-// nothing shows them yet.
+// Not built yet, so neither in the boot nor among the listeners: context menus, sidebar keys, the
+// photo lightbox and the service worker.
 
 // State owned here.
 let bootProgress = 0; // 0 to 100, never lower
 let bootTimer = null; // the progress ticker
-let collapsedFolders = new Set(); // the stored tree state
-let expandedTags = new Set();
 
 const BOOT_TICK_MS = 400;
 // The chat's widget waits until the cached notes have been painted.
@@ -59,23 +55,6 @@ function bootDone() {
   }, 320);
 }
 
-function storedLeftMode() {
-  const mode = storageGet("notes_left_mode");
-  return mode === "folders" || mode === "tags" ? mode : "notes";
-}
-
-// One guarded step: a value that does not parse ends it, so a set not yet read stays empty.
-function restoreTreeState() {
-  try {
-    const folders = JSON.parse(localStorage.getItem("notes_folder_collapsed") || "[]");
-    if (Array.isArray(folders)) collapsedFolders = new Set(folders.map(String));
-    const tags = JSON.parse(localStorage.getItem("notes_tag_expanded") || "[]");
-    if (Array.isArray(tags)) expandedTags = new Set(tags.map(String));
-  } catch {
-    // the defaults stand
-  }
-}
-
 function boot() {
   bootStart();
   storageSet("cw_browser_id", OWNER);
@@ -83,7 +62,9 @@ function boot() {
   applyViewSettings();
   initLayout();
   bind();
-  restoreTreeState();
+  const mode = storedLeftMode();
+  loadTreeState();
+  setLeftMode(mode);
   hydrateWidgetAuth();
   bootStep(30, "Подготавливаю интерфейс…");
 
@@ -120,6 +101,10 @@ function onPageKeydown(event) {
 // The order of attachment matters where several listeners share a target (the document's keys).
 function bind() {
   listen("newNote", "click", () => openEditor(null));
+  listen("modeNotes", "click", onModeNotesClick);
+  listen("modeFolders", "click", onTreeModeClick);
+  listen("modeTags", "click", onTreeModeClick);
+  listen("newFolder", "click", createFolder);
   listen("viewSettings", "click", openViewSettings);
   listen("viewClose", "click", closeViewSettings);
   listen("serverApply", "click", applyServer);
@@ -132,6 +117,11 @@ function bind() {
   listen("refresh", "click", () => refreshNotes(true));
   listen("search", "input", onSearchInput);
   listen("askSearch", "click", askAgent);
+  listen("list", "click", onNoteListClick);
+  listen("tags", "click", onTagCloudClick);
+  listen("folderList", "click", onFolderTreeClick);
+  listen("tagList", "click", onTagTreeClick);
+  listen("detail", "click", chipClick);
   listen("modalCancel", "click", closeEditor);
   listen("modalSave", "click", saveEditor);
   closeOnBackdrop("modal", closeEditor);
