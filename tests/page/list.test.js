@@ -126,7 +126,7 @@ describe('note list', () => {
       type: 'button',
       id: 'n1',
       active: false,
-      top: [['note-icon', '🏷'], ['note-title', 'Полная'], ['note-date', date.value]],
+      top: [['note-icon', '🏷'], ['note-title', 'Полная'], ['note-date', date.value], ['item-menu', '⋯']],
       tags: ['🏷a1', '🏷a2', '🏷a3', '🏷a4', '🏷a5'],
       folder: '📁 Дом/Кухня',
       todos: '☑ 2 задачи',

@@ -90,13 +90,13 @@ describe('sidebar trees', () => {
       remove: [row.querySelector('.folder-delete').textContent, row.querySelector('.folder-delete').title],
     }));
     assert.deepEqual(realRow, {
-      parts: ['BUTTON.folder-chev', 'BUTTON.folder-main', 'BUTTON.folder-delete'],
+      parts: ['BUTTON.folder-chev', 'BUTTON.folder-main', 'SPAN.item-menu', 'BUTTON.folder-delete'],
       title: 'a/b',
       chevron: ['button', 'Свернуть'],
       remove: ['×', 'Удалить папку'],
     });
     const fixedRow = await page.$eval('#folderList .folder-node', (row) => [...row.children].map((c) => `${c.tagName}.${c.className}`));
-    assert.deepEqual(fixedRow, ['SPAN.folder-chev empty', 'BUTTON.folder-main']);
+    assert.deepEqual(fixedRow, ['SPAN.folder-chev empty', 'BUTTON.folder-main', 'SPAN.item-menu']);
     const noteRow = await page.$eval('#folderList .tree-note', (row) => [row.tagName, row.type, row.title, row.dataset.noteId.length > 0]);
     assert.deepEqual(noteRow, ['BUTTON', 'button', 'прото', true]);
   });

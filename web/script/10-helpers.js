@@ -141,20 +141,30 @@ function copyId(id) {
     Promise.resolve(writing).then(() => toast("ID скопирован"), () => toast("Не удалось скопировать"));
     return;
   }
+  try {
+    copyThroughTextArea(text);
+    toast("ID скопирован");
+  } catch {
+    toast("Не удалось скопировать");
+  }
+}
+
+// The copy without the clipboard interface: a hidden text area holding the text, selected and
+// copied, and removed again whatever the outcome. Gives the copy command's answer; throws what it
+// throws.
+function copyThroughTextArea(text) {
   const area = el("textarea");
   area.value = text;
   area.setAttribute("readonly", "");
   area.style.position = "fixed";
   area.style.opacity = "0";
   document.body.appendChild(area);
-  area.select();
   try {
-    document.execCommand("copy");
-    toast("ID скопирован");
-  } catch {
-    toast("Не удалось скопировать");
+    area.select();
+    return document.execCommand("copy");
+  } finally {
+    area.remove();
   }
-  area.remove();
 }
 
 function showError(err) {

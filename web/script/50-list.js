@@ -164,6 +164,7 @@ function noteRow(note) {
     el("span", "note-icon", noteIcon(note)),
     el("span", "note-title", note.title || "Без названия"),
     el("span", "note-date", fmtDate(note.updated_at)),
+    menuSpan(),
   );
   row.appendChild(top);
 
@@ -184,9 +185,10 @@ function noteRow(note) {
   return row;
 }
 
-// The list's one click listener: a tag chip filters, a row opens its note.
+// The list's one click listener: a "⋯" button opens its row's menu, a tag chip filters, a row
+// opens its note.
 function onNoteListClick(event) {
-  if (chipClick(event)) return;
+  if (itemMenuEvent(event) || chipClick(event)) return;
   const row = event.target.closest(".note-item");
   if (row) selectNote(rowNoteId(row));
 }

@@ -169,6 +169,7 @@ function treeNoteRow(note, icon, indent) {
   row.append(el("span", "tree-note-icon", icon), el("span", "tree-note-title", title));
   const todos = openTaskCount(note);
   if (todos) row.appendChild(el("span", "folder-todos", OPEN_TASK_MARK + " " + todos));
+  row.appendChild(menuSpan());
   return row;
 }
 
@@ -176,7 +177,7 @@ function fixedFolderRow(key, label, icon, count, todos) {
   const main = treeMain(icon, label, count, todos);
   main.dataset.folder = key;
   const row = treeRow(selectedFolder === key, 0);
-  row.append(fixedChevron(), main);
+  row.append(fixedChevron(), main, menuSpan());
   return row;
 }
 
@@ -188,7 +189,7 @@ function folderRow(node, depth, expandable, collapsed) {
   remove.type = "button";
   remove.title = "Удалить папку";
   const row = treeRow(selectedFolder === node.path, depth * TREE_INDENT_PX);
-  row.append(treeChevron(expandable, !collapsed), main, remove);
+  row.append(treeChevron(expandable, !collapsed), main, menuSpan(), remove);
   return row;
 }
 
@@ -280,6 +281,7 @@ function rowMainOf(element) {
 
 // The folder tree's one click listener.
 function onFolderTreeClick(event) {
+  if (itemMenuEvent(event)) return;
   const target = event.target;
   const control = target.closest(".folder-chev, .folder-delete, .folder-main, .tree-note");
   if (!control) return;
@@ -380,7 +382,7 @@ function renderTagsList() {
     const main = treeMain(tagIcon(group.name), group.name, group.notes.length, group.todos);
     main.dataset.tag = group.name;
     const row = treeRow(Boolean(selectedTag) && group.name.toLowerCase() === wanted, 0);
-    row.append(treeChevron(true, expanded), main);
+    row.append(treeChevron(true, expanded), main, menuSpan());
     rows.appendChild(row);
     if (!expanded) continue;
     for (const note of group.notes) rows.appendChild(treeNoteRow(note, TREE_NOTE_ICON, TREE_INDENT_PX));
@@ -406,6 +408,7 @@ function chooseTagRow(tag) {
 
 // The tag tree's one click listener.
 function onTagTreeClick(event) {
+  if (itemMenuEvent(event)) return;
   const control = event.target.closest(".folder-chev, .folder-main, .tree-note");
   if (!control) return;
   if (control.classList.contains("tree-note")) {

@@ -1,7 +1,7 @@
 // ---- Note detail, history and download ---------------------------------------------------------
 // The centre panel: the empty state or the selected note on its tab ("note" or "history"), with
 // the delete, restore and export operations behind its buttons. The store opens a selected note
-// on its note tab through resetDetailTab.
+// on its note tab through resetDetailTab; the note menu shows a tab through openDetailTab.
 
 // State owned here.
 let currentTab = "note";
@@ -24,6 +24,12 @@ function actionButton(label, cls, onClick) {
   node.type = "button";
   node.addEventListener("click", onClick);
   return node;
+}
+
+// Shows the selected note on one of its tabs ("note" or "history").
+function openDetailTab(tab) {
+  currentTab = tab;
+  renderDetail();
 }
 
 // A note the store selects opens on its note tab at the next drawing.
@@ -69,10 +75,7 @@ function detailTop(note) {
 
   const tabs = el("div", "tabs");
   for (const [tab, label] of [["note", "Заметка"], ["history", "История"]]) {
-    tabs.appendChild(actionButton(label, tab === currentTab ? "tab active" : "tab", () => {
-      currentTab = tab;
-      renderDetail();
-    }));
+    tabs.appendChild(actionButton(label, tab === currentTab ? "tab active" : "tab", () => openDetailTab(tab)));
   }
   top.appendChild(tabs);
 

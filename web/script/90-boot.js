@@ -1,6 +1,6 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
-// Not built yet, so neither in the boot nor among the listeners: context menus, sidebar keys, the
-// photo lightbox and the service worker.
+// Not built yet, so neither in the boot nor among the listeners: sidebar keys, the photo lightbox
+// and the service worker.
 
 // State owned here.
 let bootProgress = 0; // 0 to 100, never lower
@@ -135,6 +135,7 @@ function bind() {
     chip.addEventListener("click", () => sendChat(chip.dataset.msg));
   }
   document.addEventListener("visibilitychange", onVisibilityChange);
+  attachContextMenus();
 }
 
 // ---- Start ----------------------------------------------------------------------------------

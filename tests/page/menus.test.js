@@ -1,0 +1,393 @@
+// The sidebar's context menus: their placement, their items for notes, folders and tags, how they
+// open and close, and the actions built on the notes API.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { usePageSuite, probeGet, probeCall, readStorage, eventually, answerDialog } from './harness.js';
+
+const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
+const menuOpen = (page) => page.$eval('#ctxMenu', (m) => !m.classList.contains('hidden'));
+// The open menu's entries: the header's text, "---" for a separator, an item's label ("!" before a
+// destructive one).
+const menuEntries = (page) => page.$$eval('#ctxMenu > *', (entries) => entries.map((entry) => {
+  if (entry.classList.contains('ctx-sep')) return '---';
+  if (entry.classList.contains('ctx-head')) return `# ${entry.textContent}`;
+  return `${entry.classList.contains('danger') ? '!' : ''}${entry.textContent}`;
+}));
+const chooseItem = (page, label) => page.click(`#ctxMenu .ctx-item:text-is("${label}")`);
+
+// A right click dispatched on the element at a point of the window; true when the browser's own
+// menu was prevented.
+const rightClick = (page, selector, point) => page.$eval(selector, (target, at) => {
+  const box = target.getBoundingClientRect();
+  const x = at ? at[0] : box.left + box.width / 2;
+  const y = at ? at[1] : box.top + box.height / 2;
+  const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 });
+  target.dispatchEvent(event);
+  return event.defaultPrevented;
+}, point);
+
+const NOTE_MENU = (title) => [
+  `# ${title}`, 'Открыть', 'История версий', 'Изменить', 'Обсудить с секретарём', 'Скачать .md', '---',
+  'Дублировать', 'Переместить в папку…', 'Изменить теги', 'Копировать ID', '---', '!Удалить',
+];
+
+describe('context menus', () => {
+  let server;
+  let accounts = 0;
+  const { open } = usePageSuite({}, (b, s) => {
+    server = s;
+  });
+
+  // A signed-in page whose account holds `list` (oldest first); waits for the first list and the
+  // selection of the newest note.
+  async function pageWith(list) {
+    accounts += 1;
+    const subject = `menu-${accounts}`;
+    const seeded = server.seedNotes(subject, list);
+    const { page } = await open({ signedAs: subject });
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await eventually(async () => (await probeGet(page, 'notes')).length === list.length &&
+      !(await probeGet(page, 'refreshInFlight')) && (!list.length || (await probeGet(page, 'selectedId'))),
+    { message: 'the list' });
+    return { page, subject, seeded };
+  }
+
+  const notesFixture = [
+    { title: '', body: 'без заголовка', folder: 'a/b', tags: ['Work'] },
+    { title: 'Вторая', body: '# Вторая\n\nтекст', folder: 'a', tags: ['work', 'дом'] },
+    { title: 'Третья', body: 'три', folder: '', tags: ['WORK'] },
+  ];
+
+  it('opens at the pointer, kept 8 px inside the window, and below a "⋯" button', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    const row = `#list .note-item[data-note-id="${seeded[1].id}"]`;
+    const [width, height] = await page.evaluate(() => [innerWidth, innerHeight]);
+    assert.equal(await rightClick(page, row, [width - 3, height - 3]), true);
+    const corner = await page.$eval('#ctxMenu', (m) => {
+      const box = m.getBoundingClientRect();
+      return [box.right, box.bottom, box.left > 0, box.top > 0];
+    });
+    assert.deepEqual(corner, [width - 8, height - 8, true, true]);
+    assert.deepEqual(await menuEntries(page), NOTE_MENU('Вторая'));
+
+    await rightClick(page, row, [20, 30]);
+    assert.deepEqual(await page.$eval('#ctxMenu', (m) => [m.style.left, m.style.top]), ['20px', '30px']);
+
+    const gets = server.notesRequests('get').length;
+    const selected = await probeGet(page, 'selectedId');
+    const button = `${row} .item-menu`;
+    assert.deepEqual(await page.$eval(button, (b) => [b.tagName, b.getAttribute('role'), b.tabIndex, b.title, b.textContent]),
+      ['SPAN', 'button', 0, 'Действия', '⋯']);
+    await page.click(button);
+    const [spanBox, menuBox] = await page.evaluate((b) => [
+      document.querySelector(b).getBoundingClientRect().toJSON(),
+      document.getElementById('ctxMenu').getBoundingClientRect().toJSON(),
+    ], button);
+    assert.equal(menuBox.left, spanBox.left);
+    assert.equal(menuBox.top, spanBox.bottom + 4);
+    assert.equal(await menuOpen(page), true);
+    assert.equal(await probeGet(page, 'selectedId'), selected);
+    assert.equal(server.notesRequests('get').length, gets);
+
+    // Enter and Space on a focused "⋯" open the menu and select nothing.
+    for (const key of ['Enter', ' ']) {
+      await page.keyboard.press('Escape');
+      assert.equal(await menuOpen(page), false);
+      await page.focus(button);
+      await page.keyboard.press(key);
+      assert.equal(await menuOpen(page), true, key);
+      assert.equal(await probeGet(page, 'selectedId'), selected);
+    }
+    assert.equal(server.notesRequests('get').length, gets);
+  });
+
+  it('offers the note, folder and tag menus with their items, and none on the other places', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    await rightClick(page, `#list .note-item[data-note-id="${seeded[0].id}"] .note-snippet`);
+    assert.deepEqual(await menuEntries(page), NOTE_MENU('Без названия'));
+
+    await page.keyboard.press('Escape');
+    await page.click('#modeFolders');
+    await rightClick(page, '#folderList .folder-main[data-folder=""]');
+    assert.deepEqual(await menuEntries(page), ['# Все заметки', 'Открыть заметки', 'Новая заметка', 'Новая подпапка']);
+    await rightClick(page, '#folderList .folder-main[data-folder="__none__"] .folder-count');
+    assert.deepEqual((await menuEntries(page))[0], '# Без папки');
+    await page.keyboard.press('Escape');
+    await page.click('#folderList .folder-node:has([data-folder="a/b"]) .item-menu');
+    const real = ['# b', 'Открыть заметки', 'Новая заметка', 'Новая подпапка', '---', 'Свернуть', '---', '!Удалить папку'];
+    assert.deepEqual(await menuEntries(page), real);
+    await page.keyboard.press('Escape');
+    await page.click('#folderList .folder-node:has([data-folder="a/b"]) .folder-chev');
+    await rightClick(page, '#folderList .folder-main[data-folder="a/b"]');
+    assert.deepEqual(await menuEntries(page), real.map((entry) => (entry === 'Свернуть' ? 'Развернуть' : entry)));
+    await rightClick(page, `#folderList .tree-note`);
+    assert.equal((await menuEntries(page)).length, 13);
+
+    // The chevron, the delete button and the row beside the main button keep the browser's menu.
+    await page.keyboard.press('Escape');
+    for (const part of ['.folder-chev', '.folder-delete']) {
+      assert.equal(await rightClick(page, `#folderList .folder-node:has([data-folder="a"]) ${part}`), false, part);
+    }
+    const beside = await page.$eval('#folderList .folder-node:has([data-folder="a"])', (row) => {
+      const box = row.getBoundingClientRect();
+      return [box.right - 1, box.top + box.height / 2];
+    });
+    assert.equal(await rightClick(page, '#folderList .folder-node:has([data-folder="a"])', beside), false);
+    assert.equal(await menuOpen(page), false);
+
+    await page.keyboard.press('Escape');
+    await page.click('#modeTags');
+    await rightClick(page, '#tagList .folder-main[data-tag="Work"]');
+    assert.deepEqual(await menuEntries(page), [
+      '# #Work', 'Показать заметки', 'Задать иконку', 'Обновить иконки всех тегов', 'Копировать тег', '---',
+      '!Убрать тег из заметок',
+    ]);
+    await page.keyboard.press('Escape');
+    // The tag tree's first row opens nothing and shows no browser menu either.
+    assert.equal(await rightClick(page, '#tagList .folder-main[data-tag=""]'), true);
+    assert.equal(await menuOpen(page), false);
+    assert.equal(await page.$('#tagList .folder-node:first-child .item-menu'), null);
+  });
+
+  it('closes on a click outside, Escape, a scroll in a list and a window resize', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    const row = `#list .note-item[data-note-id="${seeded[2].id}"]`;
+    const closers = [
+      ['click', () => page.mouse.click(700, 400)],
+      ['Escape', () => page.keyboard.press('Escape')],
+      ['scroll', () => page.$eval('#list', (list) => list.dispatchEvent(new Event('scroll')))],
+      ['resize', () => page.setViewportSize({ width: 1200, height: 780 })],
+    ];
+    for (const [name, close] of closers) {
+      await rightClick(page, row);
+      assert.equal(await menuOpen(page), true, name);
+      await page.click('#ctxMenu .ctx-head');
+      assert.equal(await menuOpen(page), true, `a click inside keeps it (${name})`);
+      await close();
+      await eventually(async () => !(await menuOpen(page)), { message: name });
+    }
+  });
+
+  it('duplicates a note as "<title> (копия)" and opens the copy', async () => {
+    const { page, subject, seeded } = await pageWith(notesFixture);
+    await rightClick(page, `#list .note-item[data-note-id="${seeded[0].id}"]`);
+    await chooseItem(page, 'Дублировать');
+    await eventually(async () => (await toastText(page)) === 'Заметка продублирована', { message: 'the toast' });
+    const copy = server.notesOf(subject).at(-1);
+    assert.deepEqual([copy.title, copy.body, copy.tags, copy.folder], ['Без названия (копия)', 'без заголовка', ['Work'], 'a/b']);
+    assert.equal('id' in server.notesRequests('save')[0].body, false);
+    assert.equal(await probeGet(page, 'selectedId'), copy.id);
+    assert.ok((await probeGet(page, 'notes')).some((n) => n.id === copy.id));
+  });
+
+  it('moves a note: an empty answer takes it out of its folder, a cancel sends nothing', async () => {
+    const { page, subject, seeded } = await pageWith(notesFixture);
+    const move = async (note, answer) => {
+      await rightClick(page, `#list .note-item[data-note-id="${note.id}"]`);
+      const asked = answerDialog(page, answer);
+      await chooseItem(page, 'Переместить в папку…');
+      return asked;
+    };
+    assert.equal(await move(seeded[1], false), 'Папка для заметки (пусто — без папки)');
+    await page.waitForTimeout(100);
+    assert.deepEqual(server.notesRequests('save'), []);
+
+    await move(seeded[1], '   ');
+    await eventually(async () => (await toastText(page)) === 'Заметка перемещена', { message: 'the toast' });
+    const [save] = server.notesRequests('save');
+    assert.deepEqual(save.body, {
+      action: 'save', id: seeded[1].id, title: 'Вторая', body: '# Вторая\n\nтекст', tags: ['work', 'дом'], folder: '',
+      expected_revision: seeded[1].revision, source: 'page',
+    });
+    await move(seeded[0], ' x/y ');
+    await eventually(() => server.notesRequests('save').length === 2, { message: 'the second move' });
+    await eventually(async () => (await page.$$eval('#folderOptions option', (o) => o.map((x) => x.value))).includes('x/y'),
+      { message: 'the folder suggestions' });
+    assert.equal(server.notesOf(subject).find((n) => n.id === seeded[0].id).folder, 'x/y');
+  });
+
+  it('removes a tag from its notes one after the other, skipping and not counting a failed save', async () => {
+    const { page, subject } = await pageWith(notesFixture);
+    await page.click('#modeTags');
+    server.requests.length = 0;
+    server.fail({ action: 'save', times: 1, status: 409, error: 'revision conflict' });
+    await rightClick(page, '#tagList .folder-main[data-tag="work"]');
+    const asked = answerDialog(page, true);
+    await chooseItem(page, 'Убрать тег из заметок');
+    assert.equal(await asked, 'Убрать тег #work из 3 заметок?');
+    await eventually(async () => (await toastText(page)) === 'Тег убран из 2 заметок', { message: 'the toast' });
+    const calls = server.notesRequests().map((r) => r.body.action).filter((a) => a === 'get' || a === 'save');
+    assert.deepEqual(calls, ['get', 'save', 'get', 'save', 'get', 'save']);
+    const tagsLeft = server.notesOf(subject).map((n) => n.tags);
+    assert.deepEqual(tagsLeft.filter((t) => t.some((x) => x.toLowerCase() === 'work')).length, 1);
+    assert.ok(tagsLeft.some((t) => t.length === 1 && t[0] === 'дом'));
+
+    // A tag no loaded note carries.
+    await probeCall(page, 'removeTag', 'нет');
+    assert.equal(await toastText(page), 'У этого тега нет заметок');
+  });
+
+  it('shows one toast with the message when an edit, duplicate or move fails', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    for (const item of ['Изменить', 'Изменить теги', 'Дублировать', 'Переместить в папку…']) {
+      server.fail({ action: 'get', times: 1, status: 500, error: `сломано: ${item}` });
+      await rightClick(page, `#list .note-item[data-note-id="${seeded[1].id}"]`);
+      await chooseItem(page, item);
+      await eventually(async () => (await toastText(page)) === `сломано: ${item}`, { message: item });
+    }
+    assert.deepEqual(server.notesRequests('save'), []);
+    assert.equal(await page.$eval('#modal', (m) => m.classList.contains('hidden')), true);
+  });
+
+  it('opens, edits, shows the history of, copies, downloads and discusses a note', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    const row = `#list .note-item[data-note-id="${seeded[0].id}"]`;
+    const fromMenu = async (label) => {
+      await rightClick(page, row);
+      await chooseItem(page, label);
+    };
+    await fromMenu('Открыть');
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[0].id, { message: 'the selection' });
+
+    await fromMenu('Изменить');
+    await eventually(() => page.$eval('#modal', (m) => !m.classList.contains('hidden')), { message: 'the editor' });
+    assert.deepEqual(await page.evaluate(() => [editTitle.value, editFolder.value, editTags.value, editBody.value]),
+      ['', 'a/b', 'Work', 'без заголовка']);
+    await page.click('#modalCancel');
+
+    await probeCall(page, 'selectNote', seeded[1].id);
+    await fromMenu('История версий');
+    await eventually(async () => (await probeGet(page, 'currentTab')) === 'history' &&
+      (await probeGet(page, 'selectedId')) === seeded[0].id, { message: 'the history tab' });
+    assert.equal(await page.$eval('#detail .tab.active', (t) => t.textContent), 'История');
+
+    await page.evaluate(() => {
+      window.copied = [];
+      navigator.clipboard.writeText = async (text) => { window.copied.push(text); };
+    });
+    await fromMenu('Копировать ID');
+    await eventually(async () => (await toastText(page)) === 'ID скопирован', { message: 'the copy' });
+    assert.deepEqual(await page.evaluate(() => window.copied), [seeded[0].id]);
+
+    // The download carries the whole note, fetched first; without the server, the list's summary.
+    const download = async () => {
+      const [file] = await Promise.all([page.waitForEvent('download'), fromMenu('Скачать .md')]);
+      return [file.suggestedFilename(), await readFile(await file.path(), 'utf8')];
+    };
+    const [name, text] = await download();
+    assert.equal(name, `${seeded[0].id}.md`);
+    assert.match(text, /\nбез заголовка$/);
+    assert.match(text, /^created_at: "\d{4}-/m);
+    server.fail({ action: 'get', times: 1, status: 500 });
+    assert.match((await download())[1], /^created_at: ""$/m);
+
+    // The chat gets the note's title and id once its widget has loaded.
+    await eventually(() => probeGet(page, 'chatReady'), { message: 'the chat frame' });
+    await fromMenu('Обсудить с секретарём');
+    const received = await eventually(async () => {
+      const frame = page.frame({ url: /\/widget\?/ });
+      const messages = frame ? await frame.evaluate(() => window.received) : [];
+      return messages.length ? messages : null;
+    }, { message: 'the message in the chat' });
+    assert.deepEqual(received.map((m) => m.data), [{ type: 'velmora:send', text: `Обсуди заметку <Без названия> (id ${seeded[0].id}).` }]);
+    assert.equal(await toastText(page), 'Отправлено в чат');
+  });
+
+  it('copies with the text area when the clipboard refuses, and says so when that fails too', async () => {
+    const { page } = await pageWith(notesFixture);
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () => Promise.reject(new Error('denied'));
+    });
+    await probeCall(page, 'copyText', 'Work', 'Тег скопирован');
+    assert.equal(await toastText(page), 'Тег скопирован');
+    assert.equal(await page.$('body > textarea'), null);
+    await page.evaluate(() => { document.execCommand = () => false; });
+    await probeCall(page, 'copyText', 'Work');
+    assert.equal(await toastText(page), 'Не удалось скопировать');
+    await page.evaluate(() => { document.execCommand = () => { throw new Error('no'); }; });
+    await probeCall(page, 'copyText', 'x');
+    assert.equal(await toastText(page), 'Не удалось скопировать');
+    assert.equal(await page.$('body > textarea'), null);
+  });
+
+  it('runs the folder menu: open, new note in the folder, new subfolder, collapse and delete', async () => {
+    const { page } = await pageWith(notesFixture);
+    await page.click('#modeFolders');
+    const fromMenu = async (folder, label, answer) => {
+      await rightClick(page, `#folderList .folder-main[data-folder="${folder}"]`);
+      const asked = answer === undefined ? null : answerDialog(page, answer);
+      await chooseItem(page, label);
+      return asked;
+    };
+    await fromMenu('a/b', 'Свернуть');
+    assert.equal((await readStorage(page)).notes_folder_collapsed, '["a/b"]');
+
+    await fromMenu('a/b', 'Новая заметка');
+    await eventually(() => page.$eval('#modal', (m) => !m.classList.contains('hidden')), { message: 'the editor' });
+    assert.equal(await page.$eval('#editFolder', (f) => f.value), 'a/b');
+    assert.equal(await probeGet(page, 'selectedFolder'), 'a/b');
+    await page.click('#modalCancel');
+    await fromMenu('__none__', 'Новая заметка');
+    assert.equal(await page.$eval('#editFolder', (f) => f.value), '');
+    await page.click('#modalCancel');
+
+    const created = () => server.notesRequests('folder_create').map((r) => r.body.folder);
+    assert.equal(await fromMenu('', 'Новая подпапка', ' верх '), 'Имя подпапки');
+    await eventually(async () => (await toastText(page)) === 'Подпапка создана', { message: 'the toast' });
+    await fromMenu('__none__', 'Новая подпапка', 'тоже');
+    await fromMenu('a', 'Новая подпапка', 'c');
+    await fromMenu('a', 'Новая подпапка', false);
+    await eventually(() => created().length === 3, { message: 'the folders' });
+    assert.deepEqual(created(), ['верх', 'тоже', 'a/c']);
+    server.fail({ action: 'folder_create', times: 1, status: 400, error: 'есть' });
+    await fromMenu('a', 'Новая подпапка', 'c');
+    await eventually(async () => (await toastText(page)) === 'Не удалось создать подпапку: есть', { message: 'the failure' });
+
+    await page.click('#modeFolders');
+    await fromMenu('a/b', 'Открыть заметки');
+    assert.deepEqual([await probeGet(page, 'leftMode'), await probeGet(page, 'selectedFolder')], ['notes', 'a/b']);
+    await page.click('#modeFolders');
+    assert.equal(await fromMenu('a/b', 'Удалить папку', true), 'Удалить папку «a/b» и вложенные?\nЗаметки останутся и станут «Без папки».');
+    await eventually(async () => (await toastText(page)) === 'Папка удалена', { message: 'the deletion' });
+    assert.equal(await probeGet(page, 'selectedFolder'), '');
+  });
+
+  it('runs the tag menu: show notes, set an icon, refresh every icon, copy', async () => {
+    const { page } = await pageWith(notesFixture);
+    await page.click('#modeTags');
+    const fromMenu = async (label, answer) => {
+      await rightClick(page, '#tagList .folder-main[data-tag="дом"]');
+      const asked = answer === undefined ? null : answerDialog(page, answer);
+      await chooseItem(page, label);
+      return asked;
+    };
+    await fromMenu('Показать заметки');
+    assert.deepEqual([await probeGet(page, 'selectedTag'), await probeGet(page, 'leftMode')], ['дом', 'tags']);
+
+    let prompted = null;
+    page.once('dialog', async (dialog) => {
+      prompted = [dialog.message(), dialog.defaultValue()];
+      await dialog.accept(' 🏡 ');
+    });
+    await fromMenu('Задать иконку');
+    await eventually(async () => (await toastText(page)) === 'Иконка тега обновлена', { message: 'the icon' });
+    assert.deepEqual(prompted, ['Emoji для тега #дом', '🏠']);
+    assert.deepEqual(server.notesRequests('tag_set_icon').map((r) => r.body), [{ action: 'tag_set_icon', tag: 'дом', icon: '🏡' }]);
+    assert.equal(await page.$eval('#tagList .folder-main[data-tag="дом"] .folder-icon', (i) => i.textContent), '🏡');
+
+    assert.equal(await fromMenu('Обновить иконки всех тегов', false), 'Обновить иконки всех тегов через LLM?');
+    assert.deepEqual(server.notesRequests('tag_icons_backfill'), []);
+    await fromMenu('Обновить иконки всех тегов', true);
+    await eventually(async () => (await toastText(page)) === 'Иконки тегов обновлены', { message: 'the backfill' });
+    assert.deepEqual(server.notesRequests('tag_icons_backfill').map((r) => r.body), [{ action: 'tag_icons_backfill' }]);
+
+    await page.evaluate(() => {
+      window.copied = [];
+      navigator.clipboard.writeText = async (text) => { window.copied.push(text); };
+    });
+    await fromMenu('Копировать тег');
+    await eventually(async () => (await toastText(page)) === 'Тег скопирован', { message: 'the copy' });
+    assert.deepEqual(await page.evaluate(() => window.copied), ['дом']);
+  });
+});

@@ -1,0 +1,358 @@
+// ---- Context menus and their actions -----------------------------------------------------------
+// One floating menu serves the notes, folders and tags of the sidebar: a right click on a row, or
+// its "⋯" button, fills it anew and places it inside the window. Its items call the operations of
+// the other sections, or the note, folder and tag actions built here from the notes API; each
+// action ends by reloading the notes. The rows' "⋯" buttons answer through their container's
+// listeners, like the rows themselves.
+
+const CTX_SEPARATOR = "-";
+const MENU_MARGIN_PX = 8; // kept between the menu and the window's edges
+const MENU_BUTTON_GAP_PX = 4; // between a "⋯" button and the menu it opens
+const ITEM_MENU_MARK = "\u22EF";
+
+// The "⋯" button of a row; its container's listeners open the row's menu.
+function menuSpan() {
+  const button = el("span", "item-menu", ITEM_MENU_MARK);
+  button.setAttribute("role", "button");
+  button.tabIndex = 0;
+  button.title = "Действия";
+  return button;
+}
+
+function ctxHead(text) {
+  return el("div", "ctx-head", text);
+}
+
+// A menu item: the menu closes first, then the action runs; a failure of the action, at once or
+// when it completes, is shown in the toast.
+function ctxAction(label, fn, opts) {
+  const item = el("button", opts && opts.danger ? "ctx-item danger" : "ctx-item", label);
+  item.type = "button";
+  item.addEventListener("click", (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    hideCtxMenu();
+    let done;
+    try {
+      done = fn();
+    } catch (err) {
+      done = Promise.reject(err);
+    }
+    Promise.resolve(done).catch((err) => toast(failureText(err)));
+  });
+  return item;
+}
+
+// Opens the menu at the point, moved left or up to stay 8 px inside the window; a menu larger than
+// the window keeps its left or top edge 8 px from it.
+function showCtxMenu(items, x, y) {
+  const menu = $("ctxMenu");
+  if (!menu) return;
+  const entries = document.createDocumentFragment();
+  for (const item of items) {
+    if (!item) continue;
+    entries.appendChild(item === CTX_SEPARATOR ? el("div", "ctx-sep") : item);
+  }
+  menu.replaceChildren(entries);
+  menu.classList.remove("hidden");
+  menu.style.left = "0px";
+  menu.style.top = "0px";
+  const width = menu.offsetWidth;
+  const height = menu.offsetHeight;
+  const left = Math.max(MENU_MARGIN_PX, Math.min(x, window.innerWidth - width - MENU_MARGIN_PX));
+  const top = Math.max(MENU_MARGIN_PX, Math.min(y, window.innerHeight - height - MENU_MARGIN_PX));
+  menu.style.left = left + "px";
+  menu.style.top = top + "px";
+}
+
+function hideCtxMenu() {
+  const menu = $("ctxMenu");
+  if (menu) menu.classList.add("hidden");
+}
+
+function noteById(id) {
+  return notes.find((note) => note && note.id === id) || null;
+}
+
+function openNoteMenu(id, x, y) {
+  const summary = noteById(id);
+  if (!summary) return;
+  showCtxMenu([
+    ctxHead(noteTitle(summary)),
+    ctxAction("Открыть", () => selectNote(id)),
+    ctxAction("История версий", () => openNoteHistory(id)),
+    ctxAction("Изменить", () => editNote(id)),
+    ctxAction("Обсудить с секретарём", () => discussNote(summary)),
+    ctxAction("Скачать .md", () => downloadListedNote(summary)),
+    CTX_SEPARATOR,
+    ctxAction("Дублировать", () => duplicateNote(summary)),
+    ctxAction("Переместить в папку…", () => moveNote(summary)),
+    ctxAction("Изменить теги", () => editNote(id)),
+    ctxAction("Копировать ID", () => copyText(id, "ID скопирован")),
+    CTX_SEPARATOR,
+    ctxAction("Удалить", () => removeNote(summary), { danger: true }),
+  ], x, y);
+}
+
+function openFolderMenu(folder, label, x, y) {
+  const key = textOf(folder);
+  const realFolder = key !== "" && key !== NO_FOLDER_KEY;
+  const fallback = key === NO_FOLDER_KEY ? "Без папки" : key || "Все заметки";
+  const items = [
+    ctxHead(label || fallback),
+    ctxAction("Открыть заметки", () => selectFolderPath(key)),
+    ctxAction("Новая заметка", () => {
+      selectFolder(key);
+      openEditor(null);
+    }),
+    ctxAction("Новая подпапка", () => createSubfolder(key)),
+  ];
+  if (realFolder) {
+    items.push(
+      CTX_SEPARATOR,
+      ctxAction(collapsedFolders.has(key) ? "Развернуть" : "Свернуть", () => toggleFolder(key)),
+      CTX_SEPARATOR,
+      ctxAction("Удалить папку", () => deleteFolder(key), { danger: true }),
+    );
+  }
+  showCtxMenu(items, x, y);
+}
+
+function openTagMenu(tag, x, y) {
+  showCtxMenu([
+    ctxHead("#" + tag),
+    ctxAction("Показать заметки", () => selectTag(tag)),
+    ctxAction("Задать иконку", () => setTagIcon(tag)),
+    ctxAction("Обновить иконки всех тегов", () => backfillTagIcons()),
+    ctxAction("Копировать тег", () => copyText(tag, "Тег скопирован")),
+    CTX_SEPARATOR,
+    ctxAction("Убрать тег из заметок", () => removeTag(tag), { danger: true }),
+  ], x, y);
+}
+
+// The menu of a tree row's main button: its tag's, else its folder's; the tag tree's first row
+// ("Все заметки", an empty tag) has none.
+function openTreeRowMenu(main, x, y) {
+  const tag = main.dataset.tag;
+  if (tag) openTagMenu(tag, x, y);
+  else if (main.hasAttribute("data-folder")) {
+    const label = main.querySelector(".folder-label");
+    openFolderMenu(main.dataset.folder, label ? label.textContent : "", x, y);
+  }
+}
+
+// A right click on a note row opens the note menu; in a tree, one on a row's main button opens the
+// tag or folder menu. Anywhere else the browser's own menu shows.
+function onRowContextMenu(event) {
+  const inList = event.currentTarget.id === "list";
+  const noteRow = event.target.closest(inList ? ".note-item" : ".tree-note");
+  if (noteRow) {
+    event.preventDefault();
+    openNoteMenu(rowNoteId(noteRow), event.clientX, event.clientY);
+    return;
+  }
+  const main = inList ? null : event.target.closest(".folder-main");
+  if (!main) return;
+  event.preventDefault();
+  openTreeRowMenu(main, event.clientX, event.clientY);
+}
+
+// A click on a "⋯" button, or Enter or Space while it has focus, opens its row's menu below it and
+// goes no further: the row is not opened, and the sidebar keys never see the key. True when the
+// event was such a one.
+function itemMenuEvent(event) {
+  const button = event.target.closest(".item-menu");
+  if (!button) return false;
+  if (event.type === "keydown" && event.key !== "Enter" && event.key !== " ") return false;
+  event.preventDefault();
+  event.stopPropagation();
+  const box = button.getBoundingClientRect();
+  const x = box.left;
+  const y = box.bottom + MENU_BUTTON_GAP_PX;
+  const noteRow = button.closest(".note-item, .tree-note");
+  if (noteRow) openNoteMenu(rowNoteId(noteRow), x, y);
+  else {
+    const main = rowMainOf(button);
+    if (main) openTreeRowMenu(main, x, y);
+  }
+  return true;
+}
+
+// Installed last among the page's listeners: the rows' right clicks and "⋯" keys, and everything
+// that closes the menu (a click that reaches the document, Escape, any scroll, a resize).
+function attachContextMenus() {
+  for (const id of ["list", "folderList", "tagList"]) {
+    listen(id, "contextmenu", onRowContextMenu);
+    listen(id, "keydown", itemMenuEvent);
+  }
+  listen("ctxMenu", "click", (event) => event.stopPropagation());
+  listen("ctxMenu", "contextmenu", (event) => event.preventDefault());
+  document.addEventListener("click", hideCtxMenu);
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape") hideCtxMenu();
+  });
+  document.addEventListener("scroll", hideCtxMenu, true);
+  window.addEventListener("resize", hideCtxMenu);
+}
+
+// The note as the server holds it now, else the summary when the reply carries none.
+async function fullNote(summary) {
+  const reply = await notesCall({ action: "get", id: summary.id });
+  return (reply && reply.note) || summary;
+}
+
+function noteTagList(note) {
+  return Array.isArray(note.tags) ? note.tags : [];
+}
+
+async function openNoteHistory(id) {
+  if (await selectNote(id)) openDetailTab("history");
+}
+
+async function editNote(id) {
+  const reply = await notesCall({ action: "get", id });
+  openEditor((reply && reply.note) || noteById(id));
+}
+
+function discussNote(note) {
+  sendChat("Обсуди заметку <" + noteTitle(note) + "> (id " + textOf(note.id) + ").");
+}
+
+// The whole note when the server gives it; else the list's summary, whose body may be missing.
+async function downloadListedNote(summary) {
+  let note = summary;
+  try {
+    note = await fullNote(summary);
+  } catch {
+    // the summary is exported as it is
+  }
+  downloadNote(note);
+}
+
+async function duplicateNote(summary) {
+  const note = await fullNote(summary);
+  const reply = await notesCall({
+    action: "save",
+    title: noteTitle(note) + " (копия)",
+    body: note.body || "",
+    tags: noteTagList(note),
+    folder: note.folder || "",
+    source: "page",
+  });
+  await refreshNotes(false);
+  if (reply && reply.id) await selectNote(reply.id);
+  toast("Заметка продублирована");
+}
+
+// An empty answer takes the note out of its folder; cancelling sends nothing.
+async function moveNote(summary) {
+  const note = await fullNote(summary);
+  const answer = prompt("Папка для заметки (пусто — без папки)", note.folder || "");
+  if (answer === null) return;
+  await notesCall({
+    action: "save",
+    id: summary.id,
+    title: note.title || "",
+    body: note.body || "",
+    tags: noteTagList(note),
+    folder: answer.trim(),
+    expected_revision: note.revision,
+    source: "page",
+  });
+  await refreshNotes(false);
+  renderFolderOptions();
+  toast("Заметка перемещена");
+}
+
+async function copyText(text, label) {
+  const value = textOf(text);
+  const copied = label || "Скопировано";
+  try {
+    await navigator.clipboard.writeText(value);
+    toast(copied);
+    return;
+  } catch {
+    // the text area below is the other way
+  }
+  let done = false;
+  try {
+    done = copyThroughTextArea(value);
+  } catch {
+    done = false;
+  }
+  toast(done ? copied : "Не удалось скопировать");
+}
+
+// "Все заметки" and "Без папки" get a folder at the top level.
+async function createSubfolder(parent) {
+  const name = textOf(prompt("Имя подпапки", "")).trim();
+  if (!name) return;
+  const path = parent && parent !== NO_FOLDER_KEY ? parent + "/" + name : name;
+  try {
+    await notesCall({ action: "folder_create", folder: path });
+    await refreshNotes(false);
+    toast("Подпапка создана");
+  } catch (err) {
+    toast("Не удалось создать подпапку: " + failureText(err));
+  }
+}
+
+async function setTagIcon(tag) {
+  const answer = prompt("Emoji для тега #" + tag, tagIcon(tag));
+  if (answer === null) return;
+  try {
+    await notesCall({ action: "tag_set_icon", tag, icon: answer.trim() });
+    await refreshNotes(false);
+    renderTagsList();
+    toast("Иконка тега обновлена");
+  } catch (err) {
+    toast("Не удалось обновить иконку: " + failureText(err));
+  }
+}
+
+async function backfillTagIcons() {
+  if (!confirm("Обновить иконки всех тегов через LLM?")) return;
+  try {
+    await notesCall({ action: "tag_icons_backfill" });
+    await refreshNotes(false);
+    renderTagsList();
+    toast("Иконки тегов обновлены");
+  } catch (err) {
+    toast("Не удалось обновить иконки: " + failureText(err));
+  }
+}
+
+// One note after the other, each save waiting for the previous one; a note that cannot be read or
+// saved is skipped and not counted.
+async function removeTag(tag) {
+  const wanted = textOf(tag).toLowerCase();
+  const isTag = (item) => textOf(item).toLowerCase() === wanted;
+  const affected = notes.filter((note) => note && noteTags(note).some(isTag));
+  if (!affected.length) {
+    toast("У этого тега нет заметок");
+    return;
+  }
+  if (!confirm("Убрать тег #" + tag + " из " + affected.length + " заметок?")) return;
+  let changed = 0;
+  for (const summary of affected) {
+    try {
+      const note = await fullNote(summary);
+      await notesCall({
+        action: "save",
+        id: summary.id,
+        title: note.title || "",
+        body: note.body || "",
+        tags: noteTagList(note).filter((item) => !isTag(item)),
+        folder: note.folder || "",
+        expected_revision: note.revision,
+        source: "page",
+      });
+      changed += 1;
+    } catch {
+      // skipped; only the notes that changed are counted
+    }
+  }
+  await refreshNotes(false);
+  renderTagsList();
+  toast(changed ? "Тег убран из " + changed + " заметок" : "Не удалось изменить заметки");
+}
