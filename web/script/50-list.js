@@ -190,7 +190,9 @@ function noteRow(note) {
 function onNoteListClick(event) {
   if (itemMenuEvent(event) || chipClick(event)) return;
   const row = event.target.closest(".note-item");
-  if (row) selectNote(rowNoteId(row));
+  if (!row) return;
+  const idText = row.dataset.noteId;
+  selectNote(rowNoteId(row)).then(() => restoreLeftNav("list", "data-note-id", "noteId", idText));
 }
 
 function renderList() {
@@ -206,9 +208,11 @@ function renderList() {
     list.scrollTop = 0;
     return;
   }
+  const focus = focusedRow(list);
   const rows = document.createDocumentFragment();
   for (const note of kept) rows.appendChild(noteRow(note));
   replaceRows(list, rows);
+  refocusRow(list, focus);
 }
 
 // Sets the folder filter ("" for none, "__none__" for notes without a folder); the caller draws.

@@ -208,6 +208,7 @@ function appendFolderChildren(rows, node, depth) {
 function renderFolders() {
   const box = $("folderList");
   if (!box) return;
+  const focus = focusedRow(box);
   const root = buildFolderTree();
   let allTodos = 0;
   let unfiled = 0;
@@ -232,6 +233,7 @@ function renderFolders() {
     rows.appendChild(el("div", "empty", "Папок пока нет. Нажмите «+ Папка», чтобы создать."));
   }
   replaceRows(box, rows);
+  refocusRow(box, focus);
 }
 
 function toggleFolder(path) {
@@ -271,6 +273,7 @@ function openTreeNote(row, containerId, redraw) {
   const idText = row.dataset.noteId;
   selectNote(rowNoteId(row)).then(() => {
     redraw();
+    restoreLeftNav(containerId, "data-note-id", "noteId", idText);
   });
 }
 
@@ -362,6 +365,7 @@ function tagGroups() {
 function renderTagsList() {
   const box = $("tagList");
   if (!box) return;
+  const focus = focusedRow(box);
   const groups = tagGroups();
   const allTodos = notes.reduce((sum, note) => sum + openTaskCount(note), 0);
   const all = treeMain(ALL_NOTES_ICON, "Все заметки", notes.length, allTodos);
@@ -373,6 +377,7 @@ function renderTagsList() {
   if (!groups.length) {
     rows.appendChild(el("div", "empty", "Тегов пока нет. Добавьте теги в редакторе заметки."));
     replaceRows(box, rows);
+    refocusRow(box, focus);
     return;
   }
   rows.appendChild(el("div", "folder-sep"));
@@ -388,6 +393,7 @@ function renderTagsList() {
     for (const note of group.notes) rows.appendChild(treeNoteRow(note, TREE_NOTE_ICON, TREE_INDENT_PX));
   }
   replaceRows(box, rows);
+  refocusRow(box, focus);
 }
 
 function toggleTag(tag) {

@@ -1,6 +1,6 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
-// Not built yet, so neither in the boot nor among the listeners: sidebar keys, the photo lightbox
-// and the service worker.
+// Not built yet, so neither in the boot nor among the listeners: the photo lightbox and the
+// service worker.
 
 // State owned here.
 let bootProgress = 0; // 0 to 100, never lower
@@ -131,6 +131,11 @@ function bind() {
     tool.addEventListener("click", () => applyMd(tool.dataset.md));
   }
   document.addEventListener("keydown", onPageKeydown);
+  listen("leftPanel", "pointerdown", enterSidebar);
+  listen("leftPanel", "focusin", enterSidebar);
+  listen("centerPanel", "pointerdown", leaveSidebar);
+  listen("rightPanel", "pointerdown", leaveSidebar);
+  document.addEventListener("keydown", onSidebarKeydown);
   for (const chip of document.querySelectorAll("[data-msg]")) {
     chip.addEventListener("click", () => sendChat(chip.dataset.msg));
   }

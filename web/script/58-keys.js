@@ -1,0 +1,183 @@
+// ---- Sidebar keyboard navigation ---------------------------------------------------------------
+// The arrow keys, Home and End walk the rows of the sidebar's current mode, Enter opens the row,
+// and Right and Left open and close the trees' levels. The position is a mark on one row (the
+// class kb-focus), not the input focus, which stays where it is. The keys count only while the
+// sidebar is the side of the page that was pressed or focused last. The rows' renderers hand the
+// input focus back to a rebuilt row through focusedRow and refocusRow, and put the mark back
+// through restoreLeftNav.
+
+// State owned here.
+let sidebarActive = false; // the sidebar was pressed or focused last, so its keys apply
+
+const RE_MARK_DELAY_MS = 130; // before a rebuilt row is marked again
+const ENTER_MARK_DELAY_MS = 150; // before the mark is placed after Enter on a folder or tag row
+const FOCUSABLE_TREE_PARTS = ["folder-chev", "folder-main", "folder-delete"];
+
+function isTypingTarget(element) {
+  if (!element || !element.tagName) return false;
+  const tag = element.tagName;
+  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || Boolean(element.isContentEditable);
+}
+
+function isModalOpen() {
+  return ["modal", "viewModal"].some((id) => {
+    const dialog = $(id);
+    return Boolean(dialog) && !dialog.classList.contains("hidden");
+  });
+}
+
+function leftNavContainer() {
+  if (leftMode === "folders") return $("folderList");
+  if (leftMode === "tags") return $("tagList");
+  return $("list");
+}
+
+// The stops of the current mode, in document order: note rows in the list; folder and tag rows'
+// main buttons and note rows in a tree.
+function leftNavItems() {
+  const container = leftNavContainer();
+  if (!container) return [];
+  return [...container.querySelectorAll(leftMode === "notes" ? ".note-item" : ".folder-main, .tree-note")];
+}
+
+// The marked row, else the current mode's own active row: the selected note's row in the list; in
+// a tree the row of the current filter, else the selected note's row.
+function leftNavAnchor(items) {
+  const marked = items.find((item) => item.classList.contains("kb-focus"));
+  if (marked) return marked;
+  if (leftMode === "notes") return items.find((item) => item.classList.contains("active")) || null;
+  const filterRow = items.find((item) => item.classList.contains("folder-main") && item.closest(".folder-node.active"));
+  return filterRow || items.find((item) => item.classList.contains("tree-note") && item.classList.contains("active")) || null;
+}
+
+function setLeftNav(row, scroll) {
+  for (const marked of document.querySelectorAll(".kb-focus")) marked.classList.remove("kb-focus");
+  if (!row) return;
+  row.classList.add("kb-focus");
+  if (scroll !== false) row.scrollIntoView({ block: "nearest", inline: "nearest" });
+}
+
+// Without an anchor Down starts at the first row and Up at the last; the ends hold.
+function moveLeftNav(delta) {
+  const items = leftNavItems();
+  if (!items.length) return;
+  const anchor = leftNavAnchor(items);
+  let position = delta > 0 ? -1 : items.length;
+  if (anchor) position = items.indexOf(anchor);
+  setLeftNav(items[Math.min(items.length - 1, Math.max(0, position + delta))], true);
+}
+
+function leftNavEdge(pos) {
+  const items = leftNavItems();
+  if (!items.length) return;
+  setLeftNav(pos < 0 ? items[items.length - 1] : items[0], true);
+}
+
+// Enter acts on the anchor row, not on the element that holds the input focus.
+function leftNavEnter() {
+  const items = leftNavItems();
+  const anchor = leftNavAnchor(items);
+  if (!anchor) {
+    if (items.length) setLeftNav(items[0], true);
+    return;
+  }
+  anchor.click();
+  if (!anchor.classList.contains("folder-main")) return;
+  // The folder or tag became the filter and the list is shown: mark the selected note's row there.
+  setTimeout(() => {
+    const rows = leftNavItems();
+    if (rows.length) setLeftNav(rows.find((row) => row.classList.contains("active")) || rows[0], false);
+  }, ENTER_MARK_DELAY_MS);
+}
+
+// Right opens a closed level and enters an open one; Left closes an open level.
+function leftNavHorizontal(dir) {
+  const anchor = leftNavAnchor(leftNavItems());
+  if (!anchor || !anchor.classList.contains("folder-main")) return;
+  const row = anchor.closest(".folder-node");
+  const chevron = row && row.querySelector(".folder-chev");
+  if (!chevron || chevron.classList.contains("empty")) return;
+  const expanded = chevron.textContent.trim() === COLLAPSE_MARK;
+  if (dir > 0 && expanded) {
+    moveLeftNav(1);
+    return;
+  }
+  if (dir < 0 && !expanded) return;
+  chevron.click();
+  if (leftMode === "tags") restoreLeftNav("tagList", "data-tag", "tag", anchor.dataset.tag);
+  else restoreLeftNav("folderList", "data-folder", "folder", anchor.dataset.folder);
+}
+
+// Marks a rebuilt row again, a little later; nothing happens when the row is gone by then.
+function restoreLeftNav(containerId, attr, prop, value) {
+  const text = textOf(value);
+  setTimeout(() => {
+    const container = $(containerId);
+    if (!container) return;
+    const row = [...container.querySelectorAll("[" + attr + "]")].find((item) => item.dataset[prop] === text);
+    if (row) setLeftNav(row, false);
+  }, RE_MARK_DELAY_MS);
+}
+
+function onSidebarKeydown(event) {
+  if (event.defaultPrevented) return;
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  const target = event.target instanceof Element ? event.target : null;
+  if (isTypingTarget(target) || isModalOpen()) return;
+  if (target && target.closest(".tag-clickable")) return;
+  if (event.key === "Enter" && target) {
+    const button = target.closest("button");
+    if (button && !button.matches(".folder-main, .note-item, .tree-note")) return;
+  }
+  const app = $("app");
+  if (app && app.classList.contains("left-hidden")) return;
+  const panel = $("leftPanel");
+  if (!sidebarActive && !(panel && target && panel.contains(target))) return;
+
+  const inTree = leftMode !== "notes";
+  let act = null;
+  if (event.key === "ArrowDown") act = () => moveLeftNav(1);
+  else if (event.key === "ArrowUp") act = () => moveLeftNav(-1);
+  else if (event.key === "Home") act = () => leftNavEdge(0);
+  else if (event.key === "End") act = () => leftNavEdge(-1);
+  else if (event.key === "Enter") act = leftNavEnter;
+  else if (event.key === "ArrowRight" && inTree) act = () => leftNavHorizontal(1);
+  else if (event.key === "ArrowLeft" && inTree) act = () => leftNavHorizontal(-1);
+  if (!act) return;
+  event.preventDefault();
+  act();
+}
+
+function enterSidebar() {
+  sidebarActive = true;
+}
+
+function leaveSidebar() {
+  sidebarActive = false;
+}
+
+// Which row of a container holds the input focus: a note row by its note id, or a control of a
+// folder or tag row by the row's key; null when the focus is elsewhere.
+function focusedRow(container) {
+  const focused = document.activeElement;
+  if (!focused || !container.contains(focused)) return null;
+  if (focused.matches(".note-item, .tree-note")) return { noteId: focused.dataset.noteId, part: null };
+  const part = FOCUSABLE_TREE_PARTS.find((cls) => focused.classList.contains(cls));
+  const main = part ? rowMainOf(focused) : null;
+  return main ? { tag: main.dataset.tag, folder: main.dataset.folder, part } : null;
+}
+
+// Gives the input focus back to the rebuilt counterpart of a row focusedRow found, without
+// scrolling.
+function refocusRow(container, focus) {
+  if (!focus) return;
+  let element;
+  if (focus.part === null) {
+    element = [...container.querySelectorAll(".note-item, .tree-note")].find((row) => row.dataset.noteId === focus.noteId);
+  } else {
+    const main = [...container.querySelectorAll(".folder-main")]
+      .find((item) => item.dataset.tag === focus.tag && item.dataset.folder === focus.folder);
+    element = main && (focus.part === "folder-main" ? main : main.parentElement.querySelector("." + focus.part));
+  }
+  if (element) element.focus({ preventScroll: true });
+}
