@@ -186,6 +186,48 @@ describe('notes store', () => {
     });
   });
 
+  describe('own writes during a refresh', () => {
+    it('keeps a note saved while an older list reply was on its way, and selected', async () => {
+      const subject = newSubject();
+      server.seedNotes(subject, datedNotes(2));
+      const { page } = await openSigned(subject);
+      const before = await probeGet(page, 'notes');
+      // The server's list as it was before the save, answered only after the save.
+      const held = server.fail({ action: 'list', hang: true, times: 1, body: { ok: true, notes: before, version: 1 } });
+      await page.click('#refresh');
+      await eventually(() => held.hits === 1, { message: 'the held refresh' });
+      await page.click('#newNote');
+      await page.fill('#editTitle', 'Свежая');
+      await page.fill('#editBody', 'только что');
+      await page.click('#modalSave');
+      const saved = await eventually(() => server.notesOf(subject).find((n) => n.title === 'Свежая'), { message: 'the save' });
+      await eventually(async () => (await probeGet(page, 'selectedId')) === saved.id, { message: 'the saved note selected' });
+
+      held.release();
+      await eventually(() => server.notesRequests('list').length >= 3, { message: 'the list asked for again' });
+      await eventually(async () => !(await probeGet(page, 'refreshInFlight')), { message: 'the end of the refresh' });
+      assert.equal(await probeGet(page, 'selectedId'), saved.id);
+      assert.ok((await probeGet(page, 'notes')).some((n) => n.id === saved.id));
+      assert.equal(await page.$eval('#list .note-item.active', (row) => row.dataset.noteId), saved.id);
+      assert.equal(await page.$eval('#detail .detail-title-text', (t) => t.textContent), 'Свежая');
+    });
+
+    it('does not bring back a note deleted while an older list reply was on its way', async () => {
+      const subject = newSubject();
+      const [kept, gone] = server.seedNotes(subject, datedNotes(2));
+      const { page } = await openSigned(subject);
+      const before = await probeGet(page, 'notes');
+      const held = server.fail({ action: 'list', hang: true, times: 1, body: { ok: true, notes: before, version: 1 } });
+      const refreshing = probeCall(page, 'refreshNotes', false);
+      await eventually(() => held.hits === 1, { message: 'the held refresh' });
+      page.once('dialog', (dialog) => dialog.accept());
+      await probeCall(page, 'removeNote', { id: gone.id, title: gone.title });
+      held.release();
+      await refreshing;
+      assert.deepEqual((await probeGet(page, 'notes')).map((n) => n.id), [kept.id]);
+    });
+  });
+
   describe('selectNote', () => {
     it('selects, draws and caches; a reply without a note leaves the selection', async () => {
       const subject = newSubject();

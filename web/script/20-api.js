@@ -1,10 +1,15 @@
 // ---- Identity and notes API client ----------------------------------------------------------
 // Every notes request carries the user id and, when one is held, the signed identity token.
 // A token is "<subject>.<two more parts>"; the page only splits it, the server checks it. A
-// sign-in hands its token over through adoptUserToken.
+// sign-in hands its token over through adoptUserToken. The store reads answeredWrites to tell a
+// load that was under way during one of the page's own writes.
 
 // State owned here.
 let userToken = storedToken(); // the token the requests carry
+let answeredWrites = 0; // notes writes of this page that the server has answered (or failed)
+
+// The actions that change nothing on the server; every other action counts as a write.
+const READ_ACTIONS = new Set(["list", "search", "get", "version", "history"]);
 
 function browserUserId() {
   try {
@@ -77,11 +82,17 @@ async function notesCall(args) {
   const payload = Object.assign({}, args);
   delete payload.owner_id;
   await ensureUserToken();
-  const res = await fetch(NOTES_URL, {
-    method: "POST",
-    headers: notesHeaders(userToken),
-    body: JSON.stringify(payload),
-  });
+  let res;
+  try {
+    res = await fetch(NOTES_URL, {
+      method: "POST",
+      headers: notesHeaders(userToken),
+      body: JSON.stringify(payload),
+    });
+  } finally {
+    // Counted however it ended: the server may have done it even when no answer came back.
+    if (!READ_ACTIONS.has(payload.action)) answeredWrites += 1;
+  }
   if (res.status === 401) {
     userToken = "";
     storageRemove("cw_user_token");

@@ -102,6 +102,20 @@ function clearSelection() {
   drawEmptyDetail();
 }
 
+// A list or search reply asked for before one of the page's own writes was answered may predate
+// that write: it would drop a note just saved, or bring back one just deleted, and take the
+// selection with it. Such a reply is dropped and the load asked for again; every repeat follows a
+// write of this page, so the repeats end with the writes.
+async function loadNotesReply(query) {
+  for (;;) {
+    const writes = answeredWrites;
+    const reply = query
+      ? await notesCall({ action: "search", query, limit: SEARCH_LIMIT })
+      : await notesCall({ action: "list", limit: LIST_LIMIT });
+    if (answeredWrites === writes) return reply;
+  }
+}
+
 async function refreshNotes(autoSelect) {
   if (refreshInFlight) return;
   refreshInFlight = true;
@@ -109,9 +123,7 @@ async function refreshNotes(autoSelect) {
   try {
     const searchBox = $("search");
     const query = searchBox ? searchBox.value.trim() : "";
-    const reply = query
-      ? await notesCall({ action: "search", query, limit: SEARCH_LIMIT })
-      : await notesCall({ action: "list", limit: LIST_LIMIT });
+    const reply = await loadNotesReply(query);
     const items = reply ? (query ? reply.results : reply.notes) : undefined;
     notes = sortNewestFirst(Array.isArray(items) ? items.slice() : []);
     if (reply) adoptReplyExtras(reply);
