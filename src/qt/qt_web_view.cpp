@@ -21,6 +21,7 @@
 #include <QWebEngineUrlScheme>
 
 #include <random>
+#include <utility>
 
 #include "core/files.h"
 
@@ -222,14 +223,20 @@ Status QtWebView::navigate(const std::string& url) {
   if (!target.isValid() || target.isRelative()) {
     return Status::fail("WebView error: invalid URL " + url);
   }
+  expect(ExpectedLoad::None);
   page_->load(target);
   return Status::ok();
 }
 
 Status QtWebView::navigate_to_string(const std::string& html) {
-  string_load_pending_ = true;
+  expect(ExpectedLoad::StringDocument);
   page_->setHtml(QString::fromStdString(html));
   return Status::ok();
+}
+
+int QtWebView::expect(ExpectedLoad load) {
+  expected_ = load;
+  return ++load_generation_;
 }
 
 Status QtWebView::set_document_request_handler(platform::DocumentRequestHandler handler) {
@@ -239,13 +246,12 @@ Status QtWebView::set_document_request_handler(platform::DocumentRequestHandler 
 
 bool QtWebView::on_main_frame_navigation(const QUrl& url, QWebEnginePage::NavigationType type) {
   const bool is_data = url.scheme() == QLatin1String("data");
-  if (is_data && served_load_pending_) {
-    // The document the shell just answered, loading from memory.
-    served_load_pending_ = false;
-    return true;
-  }
-  if (is_data && string_load_pending_) {
-    string_load_pending_ = false;
+  if (is_data && expected_ != ExpectedLoad::None) {
+    const ExpectedLoad expected = std::exchange(expected_, ExpectedLoad::None);
+    // The document the shell just answered, loading from memory under its requested URL.
+    if (expected == ExpectedLoad::ServedPage)
+      return true;
+    // The string document, which the policy sees like any other load.
     const bool allowed = spec_.handlers.navigation(url_text(url));
     if (allowed)
       string_document_url_ = url;
@@ -269,19 +275,26 @@ bool QtWebView::on_main_frame_navigation(const QUrl& url, QWebEnginePage::Naviga
     }
   }
   if (target != url) {
-    QTimer::singleShot(0, page_.get(), [page = page_.get(), target] { page->load(target); });
+    const int generation = expect(ExpectedLoad::None);
+    QTimer::singleShot(0, page_.get(), [this, generation, target] {
+      if (generation == load_generation_)
+        page_->load(target);
+    });
     return false;
   }
   return true;
 }
 
 void QtWebView::serve_document(const platform::DocumentResponse& response, const QUrl& url) {
-  served_load_pending_ = true;
-  // Loaded after the cancelled navigation has unwound; the page keeps `url` as its address and
-  // origin, so its own requests are same-origin with the server.
-  QTimer::singleShot(0, page_.get(), [page = page_.get(), body = response.body, url] {
-    page->setContent(QByteArray(body->data(), static_cast<qsizetype>(body->size())),
-                     QStringLiteral("text/html;charset=utf-8"), url);
+  // Loaded after the cancelled navigation has unwound, unless another load started meanwhile;
+  // the page keeps `url` as its address and origin, so its own requests are same-origin with the
+  // server.
+  const int generation = expect(ExpectedLoad::ServedPage);
+  QTimer::singleShot(0, page_.get(), [this, generation, body = response.body, url] {
+    if (generation != load_generation_)
+      return;
+    page_->setContent(QByteArray(body->data(), static_cast<qsizetype>(body->size())),
+                      QStringLiteral("text/html;charset=utf-8"), url);
   });
 }
 

@@ -65,7 +65,17 @@ class QtWebView : public QObject, public platform::WebView {
   friend class MainViewPage;
   friend class IpcSchemeHandler;
 
+  // The engine reports a document the view loads from memory (an answered document, or a string)
+  // as a main-frame data: navigation; this says which one the next such navigation is. Every
+  // other navigation is the network's (or a page's own).
+  //   None --navigate_to_string--> StringDocument --its data: navigation--> None
+  //   None --a request answered from memory--> ServedPage --its data: navigation--> None
+  // A load the view starts replaces what it expected before.
+  enum class ExpectedLoad { None, ServedPage, StringDocument };
+
   bool on_main_frame_navigation(const QUrl& url, QWebEnginePage::NavigationType type);
+  // Records the load the view starts next; returns its generation.
+  int expect(ExpectedLoad load);
   void serve_document(const platform::DocumentResponse& response, const QUrl& url);
   void on_ipc_request(const QUrl& initiator, const QByteArray& request_url);
   void on_new_window(QWebEngineNewWindowRequest& request);
@@ -83,10 +93,9 @@ class QtWebView : public QObject, public platform::WebView {
   // A child of the main window, which may delete it first.
   QPointer<QWebEngineView> view_;
 
-  // A document the shell answered is being loaded from memory; its data: navigation is ours.
-  bool served_load_pending_ = false;
-  // navigate_to_string was asked; the next main-frame data: navigation is that document.
-  bool string_load_pending_ = false;
+  ExpectedLoad expected_ = ExpectedLoad::None;
+  // Bumped by every load the view starts; a deferred load of an older one gives up.
+  int load_generation_ = 0;
   // The data: URL of the string document, while it may still be the one shown.
   QUrl string_document_url_;
   // Pop-up windows opened for in-app window.open calls; each deletes itself when closed.
