@@ -178,17 +178,28 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
     page_->scripts().insert(script);
   }
 
-  // "started" when a document load begins, under the address it loads; "finished" when the
-  // load ends in any way, under the page's address then. Navigations the policy cancelled never
-  // start loading, so they leave no line.
+  // "finished" when a main-frame load ends in any way, under the page's address then. The engine
+  // reports a load as started before it knows whether a document comes of it: loads the policy
+  // cancels, that a redirect takes away or that bring no content start too. So "started" waits
+  // for the first sign of a new document: the page's address changing, or the load ending with a
+  // document (loaded, or an error page); a load stopped before that leaves no "started" line.
   connect(page_.get(), &QWebEnginePage::loadingChanged, this,
           [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-              spec_.handlers.page_load(platform::PageLoadPhase::Started, url_text(info.url()));
-            } else {
-              spec_.handlers.page_load(platform::PageLoadPhase::Finished, url_text(page_->url()));
+            switch (info.status()) {
+              case QWebEngineLoadingInfo::LoadStartedStatus:
+                start_unreported_ = true;
+                return;
+              case QWebEngineLoadingInfo::LoadSucceededStatus:
+              case QWebEngineLoadingInfo::LoadFailedStatus:
+                report_document_start();
+                break;
+              case QWebEngineLoadingInfo::LoadStoppedStatus:
+                start_unreported_ = false;
+                break;
             }
+            spec_.handlers.page_load(platform::PageLoadPhase::Finished, url_text(page_->url()));
           });
+  connect(page_.get(), &QWebEnginePage::urlChanged, this, [this] { report_document_start(); });
   connect(page_.get(), &QWebEnginePage::newWindowRequested, this,
           [this](QWebEngineNewWindowRequest& request) { on_new_window(request); });
   connect(page_.get(), &QWebEnginePage::featurePermissionRequested, this,
@@ -232,6 +243,11 @@ Status QtWebView::navigate_to_string(const std::string& html) {
   expect(ExpectedLoad::StringDocument);
   page_->setHtml(QString::fromStdString(html));
   return Status::ok();
+}
+
+void QtWebView::report_document_start() {
+  if (std::exchange(start_unreported_, false))
+    spec_.handlers.page_load(platform::PageLoadPhase::Started, url_text(page_->url()));
 }
 
 int QtWebView::expect(ExpectedLoad load) {

@@ -77,6 +77,8 @@ class QtWebView : public QObject, public platform::WebView {
   // Records the load the view starts next; returns its generation.
   int expect(ExpectedLoad load);
   void serve_document(const platform::DocumentResponse& response, const QUrl& url);
+  // Writes "page load started" for the load in progress once a document of it begins to load.
+  void report_document_start();
   void on_ipc_request(const QUrl& initiator, const QByteArray& request_url);
   void on_new_window(QWebEngineNewWindowRequest& request);
   void on_permission(const QUrl& origin, QWebEnginePage::Feature feature);
@@ -98,6 +100,8 @@ class QtWebView : public QObject, public platform::WebView {
   int load_generation_ = 0;
   // The data: URL of the string document, while it may still be the one shown.
   QUrl string_document_url_;
+  // A main-frame load has started and no document of it has begun to load yet.
+  bool start_unreported_ = false;
   // Pop-up windows opened for in-app window.open calls; each deletes itself when closed.
   std::vector<QPointer<QWebEngineView>> popups_;
 };

@@ -64,6 +64,10 @@ before(async () => {
     res.writeHead(302, { Location: `${FOREIGN}/redirected` });
     res.end();
   });
+  server.route('GET', '/no-content', (req, res) => {
+    res.writeHead(204);
+    res.end();
+  });
   server.route('GET', '/links', (req, res) =>
     html(res, page(`<a id="foreign" href="${FOREIGN}/clicked">away</a><a id="local" href="/blank?x=1">here</a>`)),
   );
@@ -290,6 +294,39 @@ test('a normal start logs its lines in order; the view speaks the user interface
       `page load finished ${appUrl}`,
     ]);
     assert.equal(await shell.evaluate('navigator.language'), 'ru-RU');
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('"page load started" is written only for documents that really load', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/links'`);
+    await shell.waitForUrl((href) => href === `${server.url}/links`);
+    await shell.waitForLog(`page load finished ${server.url}/links`);
+    const from = shell.logLines().length;
+    // Cancelled by the policy, taken away by a redirect, answered with no content: no document.
+    await shell.evaluate(`document.getElementById('foreign').click()`);
+    await waitFor(() => shell.openedInBrowser().includes(`${FOREIGN}/clicked`), { what: 'the browser launch' });
+    await shell.evaluate(`location.href = '/tavrin/redirect-away'`);
+    await waitFor(() => shell.openedInBrowser().includes(`${FOREIGN}/redirected`), { what: 'the redirect target' });
+    await shell.evaluate(`location.href = '/no-content'`);
+    await waitFor(() => server.requests.some((r) => r.path === '/no-content'), { what: 'the request' });
+    // A reload is a new document.
+    await sleep(500);
+    await shell.evaluate(`location.reload()`);
+    await waitFor(() => shell.logLines().slice(from).filter((l) => l.startsWith('page load finished')).length === 4, {
+      what: 'four ends of loads',
+    });
+    assert.deepEqual(shell.logLines().slice(from), [
+      `page load finished ${server.url}/links`,
+      `page load finished ${server.url}/links`,
+      `page load finished ${server.url}/links`,
+      `page load started ${server.url}/links`,
+      `page load finished ${server.url}/links`,
+    ]);
   } finally {
     await shell.stop();
   }
