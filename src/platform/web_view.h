@@ -87,7 +87,8 @@ struct WebViewSpec {
   WebViewHandlers handlers;
 };
 
-// Asked for every top-level document request of the main view; an answer replaces the network.
+// Asked for every top-level document request of the main view, with the request URI (which has
+// no fragment); an answer replaces the network.
 using DocumentRequestHandler =
     std::function<std::optional<DocumentResponse>(const std::string& uri)>;
 

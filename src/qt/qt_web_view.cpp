@@ -285,7 +285,9 @@ bool QtWebView::on_main_frame_navigation(const QUrl& url, QWebEnginePage::Naviga
   if (!spec_.handlers.navigation(text))
     return false;
   if (document_handler_ && is_network_url(target)) {
-    if (std::optional<platform::DocumentResponse> response = document_handler_(text)) {
+    // Asked with the request URI, which never carries the fragment; the page keeps it.
+    const std::string request_uri = url_text(target.adjusted(QUrl::RemoveFragment));
+    if (std::optional<platform::DocumentResponse> response = document_handler_(request_uri)) {
       serve_document(*response, target);
       return false;
     }

@@ -104,6 +104,11 @@ test('the application path is answered from the executable under the server orig
     await shell.evaluate(`location.href = '/tavrin/index.html?x=1'`);
     await shell.waitForLog(`embedded ui served for ${server.url}/tavrin/index.html?x=1`);
     assert.deepEqual(appRequests(), []);
+    // The log shows the request URI, which never carries a fragment; the page still has it.
+    await shell.evaluate(`location.href = '/tavrin/?y=2#top'`);
+    await shell.waitForLog(`embedded ui served for ${server.url}/tavrin/?y=2`);
+    await shell.waitForUrl((href) => href === `${server.url}/tavrin/?y=2#top`);
+    assert.ok(!shell.logLines().some((line) => line.startsWith('embedded ui served for') && line.includes('#top')));
 
     // Any other path goes to the network.
     await shell.evaluate(`location.href = '/tavrin/notes'`);
