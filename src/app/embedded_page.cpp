@@ -5,6 +5,7 @@
 
 #include "core/assets.h"
 #include "core/log.h"
+#include "core/server_address.h"
 #include "core/url/url.h"
 
 namespace shell {
@@ -34,7 +35,9 @@ bool is_embedded_page_request(std::string_view request_uri, std::string_view ser
       request->port != server->port) {
     return false;
   }
-  return is_page_path(request->path, server->path);
+  // The engine requests the paths in its own escaping, which may differ from the server
+  // address's; both are compared in the engine's form.
+  return is_page_path(engine_url_text(request->path), engine_url_text(server->path));
 }
 
 void register_embedded_page(platform::WebView& web_view, SharedStringRef current_server,

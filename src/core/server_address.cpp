@@ -1,6 +1,7 @@
 #include "core/server_address.h"
 
 #include "core/environment.h"
+#include "core/url/percent_encoding.h"
 #include "core/url/url.h"
 #include "core/utf8.h"
 
@@ -93,6 +94,25 @@ bool is_auth_host(const std::vector<std::string>& auth_hosts, std::string_view h
       return true;
   }
   return false;
+}
+
+std::string engine_url_text(std::string_view url) {
+  std::string text;
+  text.reserve(url.size());
+  for (size_t i = 0; i < url.size(); ++i) {
+    const char c = url[i];
+    if (c == '^') {
+      text += "%5E";
+    } else if (c == '|') {
+      text += "%7C";
+    } else if (c == '%' && !(i + 2 < url.size() && url::is_ascii_hex_digit(url[i + 1]) &&
+                             url::is_ascii_hex_digit(url[i + 2]))) {
+      text += "%25";
+    } else {
+      text.push_back(c);
+    }
+  }
+  return text;
 }
 
 }  // namespace shell

@@ -10,6 +10,11 @@ namespace shell {
 // Turns a typed address into scheme://host[:port]/path/ (http or https), or refuses it.
 std::optional<std::string> normalize_server_url(std::string_view input, std::string_view app_path);
 
+// A URL as the browser engine writes it: the engine percent-encodes "^" and "|", which the URL
+// Standard leaves as they are, and a "%" that starts no escape (the engine's URL type refuses it
+// bare) becomes "%25". Everything else stays.
+std::string engine_url_text(std::string_view url);
+
 // scheme://host[:port] of a URL; the empty text when it does not parse.
 std::string url_origin(std::string_view url);
 

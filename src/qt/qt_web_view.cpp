@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "core/files.h"
+#include "core/server_address.h"
 
 namespace shell::qt {
 namespace {
@@ -230,7 +231,10 @@ QtWebView::~QtWebView() {
 }
 
 Status QtWebView::navigate(const std::string& url) {
-  const QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
+  // The URL Standard leaves characters in a path that Qt's URL type refuses; in the engine's own
+  // escaping every address the shell makes is one it takes.
+  const QUrl target =
+      QUrl::fromEncoded(QByteArray::fromStdString(engine_url_text(url)), QUrl::StrictMode);
   if (!target.isValid() || target.isRelative()) {
     return Status::fail("WebView error: invalid URL " + url);
   }

@@ -336,3 +336,22 @@ test('"page load started" is written only for documents that really load', { ski
     await shell.stop();
   }
 });
+
+test('every address the normaliser accepts loads, with the page answered under it', { skip }, async () => {
+  // Characters the URL Standard leaves as they are in a path, which stricter URL rules refuse.
+  const paths = ['/a|b/', '/a^b/', '/a%zz/', '/a[b]/', "/x!$&'()*+,;=:@~/"];
+  for (const typed of paths) {
+    const address = `${server.url}${typed}`;
+    const shell = await launchShell({ server: address });
+    try {
+      await shell.waitForLog(/^page load finished /);
+      const lines = shell.logLines();
+      assert.equal(lines[1], `server: ${address}`);
+      assert.ok(!lines.some((line) => line.startsWith('initial navigation failed')), lines.join('\n'));
+      assert.ok(lines.some((line) => line.startsWith('embedded ui served for ')), lines.join('\n'));
+      assert.equal(await shell.evaluate('document.title'), 'Личный секретарь');
+    } finally {
+      await shell.stop();
+    }
+  }
+});

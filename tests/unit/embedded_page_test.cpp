@@ -49,6 +49,12 @@ TEST(EmbeddedPageRequest, MatchesTheServerPathOnTheSameSchemeHostAndPort) {
       {"https://example.com/tavrin/", "https://example.com:80/tavrin/", false},
       {"http://[::1]:3000/tavrin/", "http://[0:0::1]:3000/tavrin/", true},
       {"", "http://127.0.0.1:3000/", false},
+      // The engine escapes "|", "^" and a bare "%" where the URL Standard does not.
+      {"http://127.0.0.1:3000/a|b^c/", "http://127.0.0.1:3000/a%7Cb%5Ec/", true},
+      {"http://127.0.0.1:3000/a|b^c/", "http://127.0.0.1:3000/a|b^c/index.html", true},
+      {"http://127.0.0.1:3000/a%zz/", "http://127.0.0.1:3000/a%25zz/", true},
+      {"http://127.0.0.1:3000/a|b/", "http://127.0.0.1:3000/a%7cb/", false},
+      {"http://127.0.0.1:3000/a|b/", "http://127.0.0.1:3000/a%7Cbc/", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_embedded_page_request(c.request, c.server), c.matches)
