@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "core/log.h"
+
 namespace shell {
 
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes) {
@@ -46,6 +48,17 @@ std::string join_path(std::string_view base, std::string_view component) {
     joined.push_back('/');
   joined.append(component);
   return joined;
+}
+
+Status check_usable_folder(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0)
+    return Status::fail(os_error_text(errno));
+  if (!S_ISDIR(info.st_mode))
+    return Status::fail(os_error_text(ENOTDIR));
+  if (::access(path.c_str(), W_OK | X_OK) != 0)
+    return Status::fail(os_error_text(errno));
+  return Status::ok();
 }
 
 std::vector<std::string> missing_folders(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
+
 namespace shell {
 
 // The whole content of a regular file; nothing when it cannot be opened or read, is something
@@ -17,6 +19,10 @@ std::optional<std::string> read_regular_file(
 // Joins a base path and one component by the platform's rules ("/" on Linux; an absolute
 // component replaces the base).
 std::string join_path(std::string_view base, std::string_view component);
+
+// Success when `path` is a folder the program may create files in; else the file-system error
+// ("{message} (os error {code})"): missing, not a folder, no access, a read-only medium.
+Status check_usable_folder(const std::string& path);
 
 // The folders of the absolute `path`, itself included, that do not exist yet, outermost first.
 std::vector<std::string> missing_folders(const std::string& path);

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "core/browser_args.h"
+#include "core/files.h"
 #include "qt/qt_event_loop.h"
 #include "qt/qt_tray.h"
 #include "qt/qt_web_view.h"
@@ -99,6 +100,12 @@ Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform:
   if (!handlers.permission || !handlers.page_load || !handlers.navigation || !handlers.new_window ||
       !handlers.script_message) {
     return Result<std::unique_ptr<platform::WebView>>::fail("a handler of the view is missing");
+  }
+  // The engine would run on with a profile it cannot store anything in, and say so only on its
+  // terminal; a profile folder it cannot use fails the view instead.
+  if (Status usable = check_usable_folder(spec.profile_folder); !usable) {
+    return Result<std::unique_ptr<platform::WebView>>::fail(
+        "cannot use the profile folder " + spec.profile_folder + ": " + usable.error());
   }
   if (Status handed = hand_engine_arguments(spec.browser_args); !handed)
     return Result<std::unique_ptr<platform::WebView>>::fail(handed.error());

@@ -184,3 +184,21 @@ test('nothing is written outside the data folder', { skip }, async () => {
     assert.deepEqual(stray, [], c.name);
   }
 });
+
+test('a profile folder that cannot be used shows the web view error box and exits 0', { skip }, async () => {
+  const dataDir = makeTempDir();
+  writeFileSync(path.join(dataDir, 'webview'), 'not a folder');
+  const shell = await launchShell({ server: server.url, dataDir, debug: false });
+  try {
+    const [box] = await waitFor(() => findWindows('Tavrin').then((w) => w.length && w), { what: 'the error box' });
+    const text = await readAndDismissMessageBox(box);
+    assert.match(text, new RegExp(`^Tavrin\\s+Не удалось создать WebView: .*${path.join(dataDir, 'webview')}.*Not a directory \\(os error 20\\)`));
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+    // The window had been created; nothing of the view was.
+    const lines = shell.logLines();
+    assert.equal(lines[2], 'window created');
+    assert.ok(!lines.some((line) => line.startsWith('page load')), lines.join('\n'));
+  } finally {
+    await shell.stop();
+  }
+});

@@ -80,5 +80,17 @@ TEST(MissingFolders, ListsTheFoldersStillToBeMadeOutermostFirst) {
   EXPECT_EQ(missing_folders("/"), std::vector<std::string>{});
 }
 
+TEST(CheckUsableFolder, AcceptsFoldersToWriteInAndNamesTheFault) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkdir(folder.file("profile").c_str(), 0700), 0);
+  fakes::write_file(folder.file("a-file"), "x");
+  EXPECT_TRUE(check_usable_folder(folder.file("profile")));
+  EXPECT_EQ(check_usable_folder(folder.file("a-file")).error(), "Not a directory (os error 20)");
+  EXPECT_EQ(check_usable_folder(folder.file("missing")).error(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(check_usable_folder(folder.file("a-file/profile")).error(),
+            "Not a directory (os error 20)");
+}
+
 }  // namespace
 }  // namespace shell
