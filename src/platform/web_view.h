@@ -58,7 +58,8 @@ struct WebViewHandlers {
   // window.open and links aimed at a new window; true lets the engine open its own pop-up with
   // the page as opener, false opens nothing.
   std::function<bool(const std::string& url)> new_window;
-  // Text posted with ipc.postMessage by a document of the main view.
+  // Text posted with ipc.postMessage by the main view's top-level document (frames have the
+  // channel too, but their messages never arrive).
   std::function<void(const ScriptMessageSender&, const std::string& text)> script_message;
 };
 

@@ -380,7 +380,9 @@ void QtWebView::on_permission(const QUrl& origin, QWebEnginePage::Feature featur
 
 std::string QtWebView::channel_script() const {
   // Defines window.ipc before any script of the document: a frozen object whose postMessage
-  // hands text to the shell. What it captures here cannot be swapped by the page later.
+  // hands text to the shell. What it captures here cannot be swapped by the page later. Every
+  // document gets the channel, but the shell hears the top-level document only: in a frame
+  // postMessage does nothing, as the engine's own message event fires for the top document only.
   return R"JS((function () {
   "use strict";
   var Request = XMLHttpRequest, open = Request.prototype.open, send = Request.prototype.send;
@@ -388,8 +390,9 @@ std::string QtWebView::channel_script() const {
   var endpoint = ")JS" +
          std::string(kIpcScheme) + ":post/" + ipc_secret_ + R"JS(/";
   var loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+  var isTopLevel = window.top === window;
   function postMessage(text) {
-    if (typeof text !== "string") return;
+    if (!isTopLevel || typeof text !== "string") return;
     var request = new Request();
     open.call(request, "GET", endpoint + encode(replace.call(text, loneSurrogate, "\uFFFD")), true);
     send.call(request);

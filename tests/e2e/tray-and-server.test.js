@@ -43,6 +43,17 @@ before(async () => {
     html(res, `<script>addEventListener('message', (e) => { window.frameTried = e.data; });</script>
       <iframe src="${foreign.url}/switcher"></iframe>`),
   );
+  // A frame of the server's own origin: the set-server message is taken from the top-level
+  // document only.
+  serverA.route('GET', '/same-origin-switcher', (req, res) =>
+    html(res, `<script>TavrinDesktop.setServer(${JSON.stringify(serverB.url)});
+      ipc.postMessage(JSON.stringify({ action: 'set-server', url: ${JSON.stringify(serverB.url)} }));
+      parent.postMessage('tried', '*');</script>`),
+  );
+  serverA.route('GET', '/with-same-origin-switcher', (req, res) =>
+    html(res, `<script>addEventListener('message', (e) => { window.frameTried = e.data; });</script>
+      <iframe src="/same-origin-switcher"></iframe>`),
+  );
 });
 
 after(async () => {
@@ -126,6 +137,10 @@ test('the bridge switches from the server own page only; the choice survives a r
     await shell.evaluate(`location.href = '/with-switcher'`);
     await waitFor(() => shell.evaluate('window.frameTried === "tried"').catch(() => false), {
       what: 'the foreign frame to call the bridge',
+    });
+    await shell.evaluate(`location.href = '/with-same-origin-switcher'`);
+    await waitFor(() => shell.evaluate('window.frameTried === "tried"').catch(() => false), {
+      what: 'the same-origin frame to call the bridge',
     });
     // Values that are not text never reach the shell.
     await shell.evaluate(`ipc.postMessage({ action: 'set-server', url: ${JSON.stringify(serverB.url)} });
