@@ -114,10 +114,21 @@ MainViewPage::MainViewPage(QWebEngineProfile* profile, QtWebView* host)
 
 bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                            bool is_main_frame) {
-  // Frames load from the network as they ask; the policy watches top-level documents only.
+  // The policy watches top-level documents; frames load as they ask, within the engine's schemes.
   if (!is_main_frame)
-    return true;
+    return host_->keep_to_engine_schemes(url);
   return host_->on_main_frame_navigation(url, type);
+}
+
+PopupPage::PopupPage(QWebEngineProfile* profile, QtWebView* host, QObject* parent)
+    : QWebEnginePage(profile, parent), host_(host) {
+  connect(this, &QWebEnginePage::newWindowRequested, host,
+          [host](QWebEngineNewWindowRequest& request) { host->on_new_window(request); });
+}
+
+bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
+                                        bool /*is_main_frame*/) {
+  return host_->keep_to_engine_schemes(url);
 }
 
 void IpcSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -343,10 +354,11 @@ void QtWebView::on_new_window(QWebEngineNewWindowRequest& request) {
     return;  // no window
 
   // An in-app pop-up: the engine's own window in the same profile, with the page as its opener.
-  // The shell's scripts and handlers are not attached to it.
+  // The shell's scripts and the main view's handlers are not attached to it; only the rules for
+  // new windows and for schemes the engine does not load apply in it too.
   auto* popup = new QWebEngineView();
   popup->setAttribute(Qt::WA_DeleteOnClose);
-  auto* popup_page = new QWebEnginePage(profile_.get(), popup);
+  auto* popup_page = new PopupPage(profile_.get(), this, popup);
   popup->setPage(popup_page);
   connect(popup_page, &QWebEnginePage::windowCloseRequested, popup, &QWidget::close);
   const QRect geometry = request.requestedGeometry();
@@ -360,6 +372,20 @@ void QtWebView::on_new_window(QWebEngineNewWindowRequest& request) {
   connect(popup, &QObject::destroyed, this, [this] {
     std::erase_if(popups_, [](const QPointer<QWebEngineView>& open) { return open.isNull(); });
   });
+}
+
+bool QtWebView::keep_to_engine_schemes(const QUrl& url) {
+  static const QStringList kEngineSchemes = {
+      QStringLiteral("http"),       QStringLiteral("https"),  QStringLiteral("about"),
+      QStringLiteral("data"),       QStringLiteral("blob"),   QStringLiteral("file"),
+      QStringLiteral("filesystem"), QStringLiteral("chrome"), QStringLiteral("javascript"),
+      QStringLiteral("qrc"),        QLatin1String(kIpcScheme)};
+  if (kEngineSchemes.contains(url.scheme()))
+    return true;
+  // Any other scheme the engine would hand to the desktop's opener: the link policy decides what
+  // the default browser gets instead, and the navigation never happens.
+  spec_.handlers.navigation(url_text(url));
+  return false;
 }
 
 void QtWebView::on_permission(const QUrl& origin, QWebEnginePage::Feature feature) {

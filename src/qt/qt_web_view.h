@@ -37,6 +37,22 @@ class MainViewPage : public QWebEnginePage {
   QtWebView* host_;
 };
 
+// The page of an in-app pop-up window: its navigations to schemes the engine does not load
+// itself pass the link policy, and its own window requests the new-window policy, as in the main
+// view.
+class PopupPage : public QWebEnginePage {
+  Q_OBJECT
+
+ public:
+  PopupPage(QWebEngineProfile* profile, QtWebView* host, QObject* parent);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+
+ private:
+  QtWebView* host_;
+};
+
 // Receives ipc.postMessage texts; the sender's origin comes from the engine (the request's
 // initiator), never from the message.
 class IpcSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -63,6 +79,7 @@ class QtWebView : public QObject, public platform::WebView {
 
  private:
   friend class MainViewPage;
+  friend class PopupPage;
   friend class IpcSchemeHandler;
 
   // The engine reports a document the view loads from memory (an answered document, or a string)
@@ -81,6 +98,9 @@ class QtWebView : public QObject, public platform::WebView {
   void report_document_start();
   void on_ipc_request(const QUrl& initiator, const QByteArray& request_url);
   void on_new_window(QWebEngineNewWindowRequest& request);
+  // True for a URL of a scheme the engine loads itself; any other goes to the link policy (which
+  // may hand it to the default browser) and is refused.
+  bool keep_to_engine_schemes(const QUrl& url);
   void on_permission(const QUrl& origin, QWebEnginePage::Feature feature);
   std::string channel_script() const;
 

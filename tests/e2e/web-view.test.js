@@ -68,6 +68,34 @@ before(async () => {
     res.writeHead(204);
     res.end();
   });
+  // Links to a scheme the engine does not load, to mail and to the web, each at a known place.
+  const schemeLinks = (webHref) =>
+    page(`<style>body { margin: 0 } a { position: absolute; left: 10px; font-size: 20px }</style>
+      <a id="custom" style="top: 10px" href="foo-test:payload">custom</a>
+      <a id="mail" style="top: 50px" href="mailto:someone@example.com">mail</a>
+      <a id="web" style="top: 90px" href="${webHref}">web</a>
+      <script>addEventListener('load', () => parent.postMessage('links ready', '*'));</script>`);
+  other.route('GET', '/scheme-links', (req, res) => html(res, schemeLinks(`${other.url}/frame`)));
+  server.route('GET', '/with-scheme-frame', (req, res) =>
+    html(
+      res,
+      page(`<style>body { margin: 0 } iframe { border: 0; width: 400px; height: 200px }</style>
+        <script>addEventListener('message', (e) => { if (e.data === 'links ready') window.linksReady = true; });</script>
+        <iframe src="${other.url}/scheme-links"></iframe>`),
+    ),
+  );
+  server.route('GET', '/popup-scheme-links', (req, res) => html(res, schemeLinks('/blank?from=popup')));
+  // An in-app pop-up that opens windows of its own.
+  server.route('GET', '/popup-opener', (req, res) =>
+    html(
+      res,
+      page(`<script>addEventListener('message', (e) => { window.fromChild = e.data; });</script>
+        <a id="blank" target="_blank" href="${FOREIGN}/blank-from-popup">away</a>`),
+    ),
+  );
+  server.route('GET', '/popup-child', (req, res) =>
+    html(res, page(`<script>opener.postMessage('child with opener', '*');</script>`)),
+  );
   server.route('GET', '/links', (req, res) =>
     html(res, page(`<a id="foreign" href="${FOREIGN}/clicked">away</a><a id="local" href="/blank?x=1">here</a>`)),
   );
@@ -353,5 +381,101 @@ test('every address the normaliser accepts loads, with the page answered under i
     } finally {
       await shell.stop();
     }
+  }
+});
+
+// A real click (with the user's gesture) at a point of a page.
+async function clickAt(client, x, y) {
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await client.Input.dispatchMouseEvent({ type, x, y, button: 'left', clickCount: 1 });
+  }
+}
+
+test('links in frames and pop-ups to other schemes go through the link policy', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  // Clicks until the address reaches the browser (the first may come before the page takes input).
+  const clickUntilLaunched = (client, y, url, count) =>
+    waitFor(
+      async () => {
+        if (shell.openedInBrowser().filter((u) => u === url).length < count) await clickAt(client, 20, y);
+        await sleep(300);
+        return shell.openedInBrowser().filter((u) => u === url).length >= count;
+      },
+      { what: `${url} in the browser` },
+    );
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const page = await shell.mainPage();
+    await shell.evaluate(`location.href = '/with-scheme-frame'`);
+    await waitFor(() => shell.evaluate('window.linksReady === true').catch(() => false), { what: 'the frame' });
+    // In a frame of another origin: mail goes to the default browser, an unknown scheme goes
+    // nowhere, a web link stays in the frame.
+    await clickUntilLaunched(page, 60, 'mailto:someone@example.com', 1);
+    await clickAt(page, 20, 20);
+    await clickAt(page, 20, 100);
+    await waitFor(() => other.requests.some((r) => r.path === '/frame'), { what: 'the frame to navigate' });
+    assert.equal(await shell.evaluate('location.href'), `${server.url}/with-scheme-frame`);
+
+    // The same in an in-app pop-up.
+    await shell.evaluate(`window.open('/popup-scheme-links', 'links', 'width=400,height=300'); true`);
+    const target = await waitFor(
+      async () => (await shell.targets()).find((t) => t.type === 'page' && t.url.endsWith('/popup-scheme-links')),
+      { what: 'the pop-up' },
+    );
+    const popup = await shell.client(target);
+    await popup.Runtime.enable();
+    await waitFor(
+      async () => (await popup.Runtime.evaluate({ expression: 'document.readyState', returnByValue: true })).result.value === 'complete',
+      { what: 'the pop-up page' },
+    );
+    await clickUntilLaunched(popup, 60, 'mailto:someone@example.com', 2);
+    await clickAt(popup, 20, 20);
+    await clickAt(popup, 20, 100);
+    await waitFor(() => server.requests.some((r) => r.url === '/blank?from=popup'), {
+      what: 'the pop-up to navigate',
+    });
+    await sleep(300);
+    assert.deepEqual(shell.openedInBrowser().filter((u) => u.startsWith('foo-test')), []);
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('a pop-up opens further windows by the same policy', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`window.open('/popup-opener', 'opener', 'width=400,height=300'); true`);
+    const target = await waitFor(
+      async () => (await shell.targets()).find((t) => t.type === 'page' && t.url.endsWith('/popup-opener')),
+      { what: 'the pop-up' },
+    );
+    const popup = await shell.client(target);
+    await popup.Runtime.enable();
+    const inPopup = async (expression) => {
+      const { result, exceptionDetails } = await popup.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true });
+      if (exceptionDetails) throw new Error(exceptionDetails.text);
+      return result.value;
+    };
+    await waitFor(() => inPopup('document.readyState === "complete"'), { what: 'the pop-up page' });
+    // An in-app address: another engine window, with the pop-up as its opener.
+    await inPopup(`window.open('/popup-child', 'child', 'width=300,height=200'); true`);
+    assert.equal(await waitFor(() => inPopup('window.fromChild'), { what: 'the child window' }), 'child with opener');
+    // A foreign address, by script or by a link aimed at a new window: the default browser, and
+    // no window for the page.
+    const noWindow = await inPopup(`new Promise((resolve) => {
+      const away = window.open('${FOREIGN}/open-from-popup');
+      setTimeout(() => resolve(away === null || away.closed), 300);
+    })`);
+    assert.equal(noWindow, true);
+    await inPopup(`document.getElementById('blank').click()`);
+    await waitFor(
+      () =>
+        shell.openedInBrowser().includes(`${FOREIGN}/open-from-popup`) &&
+        shell.openedInBrowser().includes(`${FOREIGN}/blank-from-popup`),
+      { what: 'the foreign windows in the browser' },
+    );
+  } finally {
+    await shell.stop();
   }
 });

@@ -71,6 +71,26 @@ TEST_F(LinkPolicy, KeepsInAppUrlsAndSendsForeignOnesToTheBrowser) {
   }
 }
 
+TEST_F(LinkPolicy, LaunchesNothingButWebAndMailAddresses) {
+  const char* refused[] = {"foo-test:payload",
+                           "file:///etc/passwd",
+                           "javascript:alert(1)",
+                           "ftp://example.org/",
+                           "smb://host/share",
+                           "not a url",
+                           "MAILTO",
+                           "steam://run/1"};
+  for (const auto& handler : {&on_navigation, &on_new_window}) {
+    for (const char* url : refused) {
+      launcher_->opened.clear();
+      EXPECT_FALSE(handler(state_, url)) << url;
+      EXPECT_TRUE(launcher_->opened.empty()) << url;
+    }
+  }
+  EXPECT_FALSE(on_navigation(state_, "MailTo:someone@example.com"));
+  EXPECT_EQ(launcher_->opened, std::vector<std::string>{"MailTo:someone@example.com"});
+}
+
 TEST_F(LinkPolicy, FailedLaunchStillKeepsForeignUrlOut) {
   launcher_->error = "no browser";
   EXPECT_FALSE(on_navigation(state_, "https://other.org/"));
