@@ -170,7 +170,8 @@ test('nothing is written outside the data folder', { skip }, async () => {
     if (!c.fromEnv) env.APP_DESKTOP_DATA_DIR = null;
     const shell = await launchShell({ server: server.url, dataDir, env });
     try {
-      await shell.waitForLog(/^page load finished .*\/tavrin\/$/);
+      // A first start in an empty home may take a while on a busy machine.
+      await shell.waitForLog(/^page load finished .*\/tavrin\/$/, 45000);
       // Storage, cookies and the cache in use.
       await shell.evaluate(`localStorage.setItem('k', 'v'); fetch('/tavrin/notes').then((r) => r.text())`);
     } finally {
