@@ -41,6 +41,13 @@ describe('sidebar keys', () => {
     return { page, seeded };
   }
 
+  // Switches to a tree and waits for the reload it starts: a later redraw of the tree would drop the
+  // mark.
+  async function openTree(page, mode) {
+    await page.click(mode);
+    await eventually(async () => !(await probeGet(page, 'refreshInFlight')), { message: 'the reload' });
+  }
+
   const titled = (count) => Array.from({ length: count }, (_, i) => ({ title: `N${i}`, body: `текст ${i}` }));
 
   it('does nothing without rows, and Enter without a mark only marks the first row', async () => {
@@ -150,7 +157,7 @@ describe('sidebar keys', () => {
       { title: 'в a', folder: 'a' },
       { title: 'снаружи', folder: '' },
     ]);
-    await page.click('#modeFolders');
+    await openTree(page, '#modeFolders');
     await page.dispatchEvent('#leftPanel .brand', 'pointerdown');
     await probeCall(page, 'toggleFolder', 'a');
     // No mark: the keys start from the row of the current filter, "Все заметки".
@@ -189,7 +196,7 @@ describe('sidebar keys', () => {
     assert.deepEqual([await probeGet(page, 'leftMode'), await probeGet(page, 'selectedFolder')], ['notes', 'a']);
     await eventually(async () => (await marked(page)).join() === 'глубоко', { message: 'the selected note marked' });
     await probeCall(page, 'selectNote', seeded[2].id, false);
-    await page.click('#modeFolders');
+    await openTree(page, '#modeFolders');
     await page.dispatchEvent('#leftPanel .brand', 'pointerdown');
     await press(page, 'End');
     await press(page, 'ArrowUp');

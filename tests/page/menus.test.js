@@ -17,15 +17,17 @@ const menuEntries = (page) => page.$$eval('#ctxMenu > *', (entries) => entries.m
 const chooseItem = (page, label) => page.click(`#ctxMenu .ctx-item:text-is("${label}")`);
 
 // A right click dispatched on the element at a point of the window; true when the browser's own
-// menu was prevented.
-const rightClick = (page, selector, point) => page.$eval(selector, (target, at) => {
+// menu was prevented. Found and clicked in one step: a tree redrawn by a reload in between would
+// leave a found element outside the page.
+const rightClick = (page, selector, point) => page.evaluate(([found, at]) => {
+  const target = document.querySelector(found);
   const box = target.getBoundingClientRect();
   const x = at ? at[0] : box.left + box.width / 2;
   const y = at ? at[1] : box.top + box.height / 2;
   const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 });
   target.dispatchEvent(event);
   return event.defaultPrevented;
-}, point);
+}, [selector, point]);
 
 const NOTE_MENU = (title) => [
   `# ${title}`, 'Открыть', 'История версий', 'Изменить', 'Обсудить с секретарём', 'Скачать .md', '---',
