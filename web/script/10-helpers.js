@@ -4,6 +4,11 @@
 let toastTimer = null; // the one hide timer of every toast
 let dateFormatter = null; // built on first use
 
+// fmtDate's texts by the value given, so that redrawing a list formats no date twice; emptied when
+// it reaches its limit.
+const dateTexts = new Map();
+const DATE_TEXTS_LIMIT = 5000;
+
 function $(id) {
   return document.getElementById(id);
 }
@@ -55,6 +60,42 @@ function replaceRows(container, rows) {
   container.replaceChildren(rows);
 }
 
+// A long region's rows are laid out only near the view (content-visibility in the style sheet);
+// out of view a row holds a given height. A region rebuilt at a scroll offset keeps the rows in
+// view where they were when each new row above the view's bottom holds the height its predecessor
+// had (rows further down only move the scroll bar). These are those heights, of the content box as
+// the rows hold them, keyed; read before the region changes, while its layout is still clean. A
+// region that is not laid out gives none.
+function rowHeights(container, selector, keyOf) {
+  const heights = new Map();
+  const rows = container.querySelectorAll(selector);
+  if (!rows.length || !rows[0].getBoundingClientRect().height) return heights;
+  const bottom = container.getBoundingClientRect().bottom;
+  // The first row below the view, by bisection: the rows are in document order, top to bottom.
+  let low = 0;
+  let high = rows.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (rows[middle].getBoundingClientRect().top < bottom) low = middle + 1;
+    else high = middle;
+  }
+  const frame = rowFrame(rows[0]);
+  for (let i = 0; i < low; i++) heights.set(keyOf(rows[i]), rows[i].getBoundingClientRect().height - frame);
+  return heights;
+}
+
+// A row's padding and border, top and bottom: its height outside its content box.
+function rowFrame(row) {
+  const style = getComputedStyle(row);
+  return [style.paddingTop, style.paddingBottom, style.borderTopWidth, style.borderBottomWidth]
+    .reduce((sum, value) => sum + parseFloat(value), 0);
+}
+
+// What a row holds out of view: its own height once it has been shown, else this one.
+function holdRowHeight(row, height) {
+  if (height > 0) row.style.containIntrinsicBlockSize = "auto " + height + "px";
+}
+
 // null and undefined become "", anything else its text.
 function textOf(value) {
   return value === undefined || value === null ? "" : String(value);
@@ -67,6 +108,17 @@ function failureText(err) {
 
 function fmtDate(value) {
   if (!value) return "";
+  const key = typeof value + ":" + String(value);
+  let text = dateTexts.get(key);
+  if (text === undefined) {
+    if (dateTexts.size >= DATE_TEXTS_LIMIT) dateTexts.clear();
+    text = formatDate(value);
+    dateTexts.set(key, text);
+  }
+  return text;
+}
+
+function formatDate(value) {
   const date = new Date(value);
   if (Number.isNaN(date.getTime())) return String(value);
   try {

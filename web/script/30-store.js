@@ -27,16 +27,16 @@ const LIST_LIMIT = 500;
 const SEARCH_LIMIT = 200;
 
 // The panes drawn from the store's state. Each pane's renderer belongs to its own section; these
-// are the only places where the store asks for drawing.
+// are the only places where the store asks for drawing. Of the sidebar's three regions only the
+// one its mode shows is drawn: the others are drawn when the mode changes to them.
 function drawSidebarViews() {
   renderTags();
-  renderFolders();
-  renderTagsList();
+  renderShownTree();
   renderFolderOptions();
 }
 
 function drawNoteList() {
-  renderList();
+  if (leftMode === "notes") renderList();
 }
 
 function drawDetail() {

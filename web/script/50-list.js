@@ -153,9 +153,10 @@ function emptyListText() {
   return "Пока нет заметок. Создайте первую.";
 }
 
-function noteRow(note) {
+function noteRow(note, heldHeight) {
   const id = textOf(note.id);
   const row = el("button", selectedId !== null && note.id === selectedId ? "note-item active" : "note-item");
+  holdRowHeight(row, heldHeight);
   row.type = "button";
   row.dataset.noteId = id;
 
@@ -198,6 +199,7 @@ function onNoteListClick(event) {
 function renderList() {
   const list = $("list");
   if (!list) return;
+  const heights = rowHeights(list, ".note-item", (row) => row.dataset.noteId);
   renderFolderFilter();
 
   const kept = notes.filter((note) => note && passesFolderFilter(note) && passesTagFilter(note));
@@ -210,7 +212,7 @@ function renderList() {
   }
   const focus = focusedRow(list);
   const rows = document.createDocumentFragment();
-  for (const note of kept) rows.appendChild(noteRow(note));
+  for (const note of kept) rows.appendChild(noteRow(note, heights.get(textOf(note.id))));
   replaceRows(list, rows);
   refocusRow(list, focus);
 }

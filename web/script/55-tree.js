@@ -15,6 +15,7 @@ const COLLAPSED_FOLDERS_KEY = "notes_folder_collapsed";
 const EXPANDED_TAGS_KEY = "notes_tag_expanded";
 const TREE_INDENT_PX = 14;
 const TREE_NOTE_PADDING_PX = 6; // a note row's own left inner space, kept beside its indent
+const TREE_NOTE_HEIGHT = "--tree-note-height"; // the style sheet's height of a note row out of view
 const ALL_NOTES_ICON = "\u{1F5C2}";
 const NO_FOLDER_ICON = "\u{1F4C4}";
 const TREE_NOTE_ICON = "\u{1F4C4}";
@@ -159,6 +160,17 @@ function treeMain(icon, label, count, todos) {
   return main;
 }
 
+// A tree's note rows all have one height: out of view they hold the height one of them had when it
+// was first laid out (see rowHeights), so that the tree keeps its rows where they were. Read once.
+function holdTreeNoteHeight(container) {
+  if (container.style.getPropertyValue(TREE_NOTE_HEIGHT)) return;
+  const row = container.querySelector(".tree-note");
+  // A row far from the view holds the style sheet's guess, not its own height.
+  const laidOut = row && row.firstElementChild.checkVisibility({ contentVisibilityAuto: true });
+  const height = laidOut ? row.getBoundingClientRect().height : 0;
+  if (height > 0) container.style.setProperty(TREE_NOTE_HEIGHT, height - rowFrame(row) + "px");
+}
+
 function treeNoteRow(note, icon, indent) {
   const title = note.title || "Без названия";
   const row = el("button", selectedId !== null && note.id === selectedId ? "tree-note active" : "tree-note");
@@ -209,6 +221,7 @@ function renderFolders() {
   const box = $("folderList");
   if (!box) return;
   const focus = focusedRow(box);
+  holdTreeNoteHeight(box);
   const root = buildFolderTree();
   let allTodos = 0;
   let unfiled = 0;
@@ -234,6 +247,12 @@ function renderFolders() {
   }
   replaceRows(box, rows);
   refocusRow(box, focus);
+}
+
+// The tree the sidebar shows, if any.
+function renderShownTree() {
+  if (leftMode === "folders") renderFolders();
+  else if (leftMode === "tags") renderTagsList();
 }
 
 function toggleFolder(path) {
@@ -366,6 +385,7 @@ function renderTagsList() {
   const box = $("tagList");
   if (!box) return;
   const focus = focusedRow(box);
+  holdTreeNoteHeight(box);
   const groups = tagGroups();
   const allTodos = notes.reduce((sum, note) => sum + openTaskCount(note), 0);
   const all = treeMain(ALL_NOTES_ICON, "Все заметки", notes.length, allTodos);

@@ -138,7 +138,9 @@ function renderDetail() {
   scroll.appendChild(onHistory ? historyHost : detailBody(note));
   detail.replaceChildren(detailTop(note), scroll);
   if (!onHistory) detail.appendChild(detailActions(note));
-  scroll.scrollTop = scrollTop;
+  // A new scroll area starts at the top: setting 0 would only make the browser lay out the whole
+  // page here, rows of the sidebar included, before the frame does.
+  if (scrollTop) scroll.scrollTop = scrollTop;
   lastRenderedKey = key;
   if (historyHost) renderHistory(note, historyHost);
 }
