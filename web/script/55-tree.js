@@ -160,14 +160,12 @@ function treeMain(icon, label, count, todos) {
   return main;
 }
 
-// A tree's note rows all have one height: out of view they hold the height one of them had when it
-// was first laid out (see rowHeights), so that the tree keeps its rows where they were. Read once.
+// A tree's note rows all have one height: out of view they hold the height of the first one (see
+// rowHeights), so that the tree keeps its rows where they were. A first row out of view gives the
+// height already held, which changes nothing.
 function holdTreeNoteHeight(container) {
-  if (container.style.getPropertyValue(TREE_NOTE_HEIGHT)) return;
   const row = container.querySelector(".tree-note");
-  // A row far from the view holds the style sheet's guess, not its own height.
-  const laidOut = row && row.firstElementChild.checkVisibility({ contentVisibilityAuto: true });
-  const height = laidOut ? row.getBoundingClientRect().height : 0;
+  const height = row ? row.getBoundingClientRect().height : 0;
   if (height > 0) container.style.setProperty(TREE_NOTE_HEIGHT, height - rowFrame(row) + "px");
 }
 
