@@ -75,7 +75,8 @@ describe('sidebar drawing', () => {
       }
       return shifts;
     });
-    assert.deepEqual(moves, [200, 200, 200, 200]);
+    // The browser keeps the rows in view in place to the pixel it rounds its scroll offset to.
+    assert.ok(moves.every((move) => Math.abs(move - 200) <= 1), String(moves));
 
     const top = await rebuildScrolled(page, 'list', '.note-item', 0, 'renderList');
     assert.deepEqual(top.after, top.before);
