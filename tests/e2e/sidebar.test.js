@@ -36,7 +36,8 @@ test('the folder tree, the tag tree, a row menu and the sidebar keys work in the
     await shell.evaluate(`document.getElementById('modeFolders').click()`);
     await waitFor(() => count('#folderList .tree-note').then((n) => n === 20), { what: 'the folder tree' });
     await shell.evaluate(`document.querySelector('#folderList .tree-note').click()`);
-    await waitFor(() => count('#folderList .tree-note.active').then((n) => n === 1), { what: 'the opened note' });
+    // The selection marks its rebuilt row a moment later; the keys below start after that.
+    await waitFor(() => count('#folderList .tree-note.active.kb-focus').then((n) => n === 1), { what: 'the opened note' });
 
     const menu = await shell.evaluate(`(() => {
       const main = document.querySelector('#folderList .folder-main[data-folder="a"]');

@@ -139,6 +139,8 @@ describe('view settings', () => {
     await page.click('#viewClose');
 
     await page.click('#newNote');
+    // The editor moves the focus to the title a moment after it opens; typed text would follow it.
+    await page.waitForFunction(() => document.activeElement.id === 'editTitle');
     await page.fill('#editBody', 'Длинный текст, который выделяют мышью до самого края окна');
     await selectOut('#editBody');
     assert.equal(await page.$eval('#modal', (m) => m.classList.contains('hidden')), false);
