@@ -22,20 +22,21 @@ const EXPORTS = [
   "taskTextHtml",
   "renderInline",
   "renderMarkdown",
+  "renderMarkdownParts",
   "taskLineIndexes",
   "toggleTask",
 ];
 
 // The section runs as it does in the page: inside one strict function, after the shared
 // helpers above, with the page functions it calls (toast, notesCall, selectNote) given by the
-// caller.
-export function loadMarkdown(helpers = {}) {
+// caller. `globals` replaces built-ins of the section's realm (a Date with a set clock).
+export function loadMarkdown(helpers = {}, globals = {}) {
   const wrapped =
     "(function (toast, notesCall, selectNote) {\n\"use strict\";\n" +
     sharedHelpers +
     markdownSource +
     `\nreturn { ${EXPORTS.join(", ")} };\n})`;
-  const factory = vm.runInNewContext(wrapped, {}, { filename: "40-markdown.js" });
+  const factory = vm.runInNewContext(wrapped, { ...globals }, { filename: "40-markdown.js" });
   const missing = () => {
     throw new Error("page helper not provided");
   };

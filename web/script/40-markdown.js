@@ -5,6 +5,11 @@
 // tags of links as U+0002 "A" n U+0002; note text never holds these characters (they are turned
 // into U+FFFD first), so a note cannot forge a marker.
 
+// fmtDueDate's texts by the date text given: formatting is the dear part of a badge, and a body
+// repeats few dates; emptied when it reaches its limit.
+const dueDateTexts = new Map();
+const DUE_DATE_TEXTS_LIMIT = 1000;
+
 // One pass instead of five chained replaces: a body of many special characters would otherwise
 // be copied five times.
 function escapeHtml(s) {
@@ -36,6 +41,16 @@ function isoToday() {
 
 function fmtDueDate(iso) {
   const text = textOf(iso);
+  let shown = dueDateTexts.get(text);
+  if (shown === undefined) {
+    if (dueDateTexts.size >= DUE_DATE_TEXTS_LIMIT) dueDateTexts.clear();
+    shown = formatDueDate(text);
+    dueDateTexts.set(text, shown);
+  }
+  return shown;
+}
+
+function formatDueDate(text) {
   const parts = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
   if (!parts) return text;
   try {
@@ -58,21 +73,23 @@ function dueDateFormat() {
   return dueDateFormat.cached;
 }
 
-function isDueOverdue(iso) {
-  return Boolean(iso) && String(iso) < isoToday();
+// `today` (isoToday's text) may be given by a caller that tests many dates at once.
+function isDueOverdue(iso, today) {
+  return Boolean(iso) && String(iso) < (today === undefined ? isoToday() : today);
 }
 
-function dueBadgeHtml(iso) {
-  const cls = isDueOverdue(iso) ? "due-badge overdue" : "due-badge";
+function dueBadgeHtml(iso, today) {
+  const cls = isDueOverdue(iso, today) ? "due-badge overdue" : "due-badge";
   return '<span class="' + cls + '">\u{1F4C5} ' + escapeHtml(fmtDueDate(iso)) + "</span>";
 }
 
-function taskTextHtml(raw) {
+// A rendering gives the `today` of its start to every item, so that one body asks the clock once.
+function taskTextHtml(raw, today) {
   const text = textOf(raw);
-  const due = /@due\((\d{4}-\d{2}-\d{2})\)/i.exec(text);
-  const rest = text.replace(/@due\(\d{4}-\d{2}-\d{2}\)/gi, "").trim() || "(пустой пункт)";
+  const due = text.indexOf("@") < 0 ? null : /@due\((\d{4}-\d{2}-\d{2})\)/i.exec(text);
+  const rest = (due ? text.replace(/@due\(\d{4}-\d{2}-\d{2}\)/gi, "") : text).trim() || "(пустой пункт)";
   const html = renderInline(rest);
-  return due ? html + " " + dueBadgeHtml(due[1]) : html;
+  return due ? html + " " + dueBadgeHtml(due[1], today) : html;
 }
 
 // Replaces every link "[label](address)" by a link marker, the label and "</a>"; the opening
@@ -120,21 +137,26 @@ function markLinks(text, openingTags) {
   return out + text.slice(copied);
 }
 
+// Each rule runs only when its marker character is in the text: most lines of a note hold none,
+// and every rule is a pass over the whole text.
 function renderInline(text) {
   let html = textOf(text);
+  if (!/[`*_~[\u0001\u0002]/.test(html)) return html;
   if (/[\u0001\u0002]/.test(html)) html = html.replace(/[\u0001\u0002]/g, "\uFFFD");
   const codeSpans = [];
   const openingTags = [];
-  html = html.replace(/`([^`]+)`/g, (span, code) => {
-    codeSpans.push("<code>" + code + "</code>");
-    return "\u0001IC" + (codeSpans.length - 1) + "\u0001";
-  });
-  html = markLinks(html, openingTags)
-    .replace(/\*\*([^*]+)\*\*/g, "<strong>$1</strong>")
-    .replace(/__([^_]+)__/g, "<strong>$1</strong>")
-    .replace(/\*([^*]+)\*/g, "<em>$1</em>")
-    .replace(/_([^_]+)_/g, "<em>$1</em>")
-    .replace(/~~([^~]+)~~/g, "<del>$1</del>");
+  if (html.indexOf("`") >= 0) {
+    html = html.replace(/`([^`]+)`/g, (span, code) => {
+      codeSpans.push("<code>" + code + "</code>");
+      return "\u0001IC" + (codeSpans.length - 1) + "\u0001";
+    });
+  }
+  html = markLinks(html, openingTags);
+  if (html.indexOf("*") >= 0) html = html.replace(/\*\*([^*]+)\*\*/g, "<strong>$1</strong>");
+  if (html.indexOf("_") >= 0) html = html.replace(/__([^_]+)__/g, "<strong>$1</strong>");
+  if (html.indexOf("*") >= 0) html = html.replace(/\*([^*]+)\*/g, "<em>$1</em>");
+  if (html.indexOf("_") >= 0) html = html.replace(/_([^_]+)_/g, "<em>$1</em>");
+  if (html.indexOf("~") >= 0) html = html.replace(/~~([^~]+)~~/g, "<del>$1</del>");
   if (openingTags.length) html = html.replace(/\u0002A(\d+)\u0002/g, (m, n) => openingTags[n]);
   if (codeSpans.length) html = html.replace(/\u0001IC(\d+)\u0001/g, (m, n) => codeSpans[n]);
   return html;
@@ -174,46 +196,53 @@ function cutFencedBlocks(text) {
   return { text: out + text.slice(copied), blocks };
 }
 
-function checklistItemHtml(item) {
+function checklistItemHtml(item, today) {
   const cls = item.checked ? "task-item done" : "task-item";
   const checked = item.checked ? " checked" : "";
   return (
     '<li class="' + cls + '"><input type="checkbox" disabled' + checked +
-    ' data-task-index="' + item.index + '"> <span>' + taskTextHtml(item.text) + "</span></li>"
+    ' data-task-index="' + item.index + '"> <span>' + taskTextHtml(item.text, today) + "</span></li>"
   );
 }
 
-function markdownListHtml(list) {
+function markdownListHtml(list, today) {
   if (list.kind === "task") {
-    return '<ul class="task-list">' + list.items.map(checklistItemHtml).join("") + "</ul>";
+    const items = list.items.map((item) => checklistItemHtml(item, today)).join("");
+    return '<ul class="task-list">' + items + "</ul>";
   }
   const tag = list.kind === "numbered" ? "ol" : "ul";
   const items = list.items.map((item) => "<li>" + renderInline(item) + "</li>").join("");
   return "<" + tag + ">" + items + "</" + tag + ">";
 }
 
-// Renders a body and reports, for every checklist item in drawing order, the 0-based number of
-// the body line its box was drawn from.
-function renderMarkdownTraced(md) {
-  const taskLines = [];
-  const source = textOf(md);
-  if (source === "") return { html: "", taskLines };
-  const text = source.replace(/\r\n/g, "\n").replace(/[\u0000-\u0002]/g, "\uFFFD");
-  const cut = cutFencedBlocks(text);
-  const lines = escapeHtml(cut.text).split("\n");
+// A blank line closes everything open, so a body renders as runs of non-blank lines, each on
+// its own: a run's HTML depends only on its lines, on the number of checklist items before it
+// and on today's date. The blocks of a run are joined with line feeds, and so are the runs.
+
+// Whether the line from `start` to `end` of `text` is blank; a first character from "!" to "~"
+// (most lines) decides it without copying the line.
+function isBlankLineAt(text, start, end) {
+  const first = start < end ? text.charCodeAt(start) : 32;
+  if (first > 32 && first < 127) return false;
+  return text.slice(start, end).trim() === "";
+}
+
+// Renders one run: `lines` are its escaped lines (fenced blocks still markers), none blank.
+// Gives its HTML, its number of checklist items, numbered from taskStart on, and for each item
+// the index of its line in the run.
+function renderRun(lines, taskStart, today) {
   const out = [];
+  const taskRows = [];
   let paragraph = null;
   let list = null;
   let quote = null;
-  let taskCount = 0;
-  let sourceLine = 0;
 
   function closeParagraph() {
     if (paragraph) out.push("<p>" + renderInline(paragraph.join("<br>")) + "</p>");
     paragraph = null;
   }
   function closeList() {
-    if (list) out.push(markdownListHtml(list));
+    if (list) out.push(markdownListHtml(list, today));
     list = null;
   }
   function closeQuote() {
@@ -239,9 +268,7 @@ function renderMarkdownTraced(md) {
     const first = trimmed.charAt(0);
     const isBullet = first === "-" || first === "*" || first === "+";
     let match = null;
-    if (trimmed === "") {
-      closeAll();
-    } else if (first === "\u0000" && /^\u0000CODE\d+\u0000$/.test(trimmed)) {
+    if (first === "\u0000" && /^\u0000CODE\d+\u0000$/.test(trimmed)) {
       closeAll();
       out.push(trimmed);
     } else if (first === "#" && (match = /^(#{1,6})\s+([\s\S]+)$/.exec(trimmed))) {
@@ -261,9 +288,8 @@ function renderMarkdownTraced(md) {
       (match = /^(?:[-*+]\s+)?\[([ xX]*)\]\s*([\s\S]*)$/.exec(trimmed))
     ) {
       const checked = /[xX]/.test(match[1]);
-      addListItem("task", { checked, text: match[2], index: taskCount });
-      taskCount += 1;
-      taskLines.push(sourceLine);
+      addListItem("task", { checked, text: match[2], index: taskStart + taskRows.length });
+      taskRows.push(i);
     } else if (isBullet && (match = /^[-*+]\s+([\s\S]*)$/.exec(trimmed))) {
       addListItem("bullet", match[1]);
     } else if (first >= "0" && first <= "9" && (match = /^\d+\.\s+([\s\S]*)$/.exec(trimmed))) {
@@ -274,24 +300,106 @@ function renderMarkdownTraced(md) {
       if (!paragraph) paragraph = [];
       paragraph.push(line);
     }
-    sourceLine += 1;
-    if (cut.blocks.length && line.indexOf("\u0000") >= 0) {
-      for (const marker of line.matchAll(/\u0000CODE(\d+)\u0000/g)) {
-        sourceLine += cut.blocks[marker[1]].lineFeeds;
-      }
-    }
   }
   closeAll();
+  const html = out.join("\n");
+  return { html, hasFencedBlocks: html.indexOf("\u0000") >= 0, tasks: taskRows.length, taskRows };
+}
 
-  let html = out.join("\n");
-  if (cut.blocks.length) {
-    html = html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html);
+// Walks a body's runs: calls visit(run, from, cut) for each, with `from` the number of the
+// run's first line in `cut`, the body with its fenced blocks cut out. `reuse` is an object the caller keeps between renderings of one
+// changing body: a run whose lines it holds from the same day is taken from there (a run with
+// checklist items only after as many items as then), and afterwards it holds the runs of this
+// rendering only. Escaping leaves line feeds and white space alone, so runs are found and
+// compared in the unescaped text, and only the runs rendered anew are escaped.
+function forEachRun(md, reuse, visit) {
+  let text = textOf(md);
+  if (text === "") return null;
+  if (/[\r\u0000-\u0002]/.test(text)) {
+    text = text.replace(/\r\n/g, "\n").replace(/[\u0000-\u0002]/g, "\uFFFD");
   }
-  return { html, taskLines };
+  const cut = cutFencedBlocks(text);
+  const source = cut.text;
+  const today = isoToday();
+  const known = reuse && reuse.today === today && reuse.runs ? reuse.runs : null;
+  const used = reuse ? new Map() : null;
+  let taskCount = 0;
+  let runStart = -1; // offset of the open run's first line; -1 between runs
+  let runLine = 0;
+  // A run without checklist items is kept under its text, one with items under the number of
+  // items before it and its text (U+0001 cannot be in the text).
+  const find = (key) => (used && used.get(key)) || (known && known.get(key));
+  const closeRun = (end) => {
+    const runText = source.slice(runStart, end);
+    let run = reuse ? find(runText) || find(taskCount + "\u0001" + runText) : null;
+    if (!run) run = renderRun(escapeHtml(runText).split("\n"), taskCount, today);
+    if (used) used.set(run.tasks ? taskCount + "\u0001" + runText : runText, run);
+    visit(run, runLine, cut);
+    taskCount += run.tasks;
+    runStart = -1;
+  };
+  for (let at = 0, line = 0; at <= source.length; line++) {
+    let end = source.indexOf("\n", at);
+    if (end < 0) end = source.length;
+    if (isBlankLineAt(source, at, end)) {
+      if (runStart >= 0) closeRun(at - 1);
+    } else if (runStart < 0) {
+      runStart = at;
+      runLine = line;
+    }
+    at = end + 1;
+  }
+  if (runStart >= 0) closeRun(source.length);
+  if (reuse) {
+    reuse.today = today;
+    reuse.runs = used;
+  }
+  return cut;
+}
+
+function withFencedBlocks(run, cut) {
+  if (!run.hasFencedBlocks) return run.html;
+  return run.html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html);
+}
+
+// The HTML of a body as the list of its runs' HTML: renderMarkdown's text is this list joined
+// with line feeds. `reuse` (see forEachRun) lets a body changed in one place render that place
+// only.
+function renderMarkdownParts(md, reuse) {
+  const parts = [];
+  forEachRun(md, reuse, (run, from, cut) => parts.push(withFencedBlocks(run, cut)));
+  return parts;
 }
 
 function renderMarkdown(md) {
-  return renderMarkdownTraced(md).html;
+  return renderMarkdownParts(md).join("\n");
+}
+
+// For every checklist item in drawing order, the 0-based number of the body line its box was
+// drawn from.
+function renderedTaskLines(md) {
+  const runs = [];
+  const cut = forEachRun(md, null, (run, from) => runs.push({ run, from }));
+  const taskLines = [];
+  if (!cut) return taskLines;
+  const lines = cut.text.split("\n");
+  // The body's number of the line `line` of the cut text: a fenced block stands for its lines.
+  let line = 0;
+  let bodyLine = 0;
+  for (const { run, from } of runs) {
+    for (const row of run.taskRows) {
+      for (; line < from + row; line++) bodyLine += 1 + fencedLineFeeds(lines[line], cut);
+      taskLines.push(bodyLine);
+    }
+  }
+  return taskLines;
+}
+
+function fencedLineFeeds(line, cut) {
+  if (!cut.blocks.length || line.indexOf("\u0000") < 0) return 0;
+  let count = 0;
+  for (const marker of line.matchAll(/\u0000CODE(\d+)\u0000/g)) count += cut.blocks[marker[1]].lineFeeds;
+  return count;
 }
 
 function taskLineIndexes(md) {
@@ -310,7 +418,7 @@ async function toggleTask(note, index, checked) {
   const lineNumber = taskLineIndexes(body)[index];
   // The line scan and the renderer disagree only around fences that do not stand on lines of
   // their own; a box is ticked only when both name the same line, so no other line can change.
-  if (lineNumber === undefined || renderMarkdownTraced(body).taskLines[index] !== lineNumber) {
+  if (lineNumber === undefined || renderedTaskLines(body)[index] !== lineNumber) {
     toast("Пункт чек-листа не найден");
     return;
   }
