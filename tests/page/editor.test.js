@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import { usePageSuite, probeGet, probeSet, probeCall, eventually } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
+// The preview follows the text in the next frame: after this, a frame's callbacks have run.
+const nextFrame = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
 const isOpen = (page) => page.evaluate(() => ({
   modal: !document.getElementById('modal').classList.contains('hidden'),
   bodyClass: document.body.classList.contains('modal-open'),
@@ -283,14 +285,110 @@ describe('note editor', () => {
     }));
     assert.deepEqual(await previewState(), { html: '', before: '"Предпросмотр появится здесь"' });
     await page.fill('#editBody', '# Привет\n- [x] <b>жирный</b>');
+    await nextFrame(page);
     assert.equal((await previewState()).html,
       '<h1>Привет</h1>\n<ul class="task-list"><li class="task-item done"><input type="checkbox" disabled="" checked="" data-task-index="0"> <span>&lt;b&gt;жирный&lt;/b&gt;</span></li></ul>');
     await page.fill('#editBody', '  \n  ');
+    await nextFrame(page);
     assert.deepEqual(await previewState(), { html: '', before: '"Предпросмотр появится здесь"' });
 
     // Opening draws it from the note at once.
     await probeCall(page, 'openEditor', { id: 'x', title: 't', body: '**b**', revision: 1 });
     assert.equal((await previewState()).html, '<p><strong>b</strong></p>');
+  });
+
+  it('draws the preview once per frame, after the input, from the last text', async () => {
+    const { page } = await pageWith([]);
+    await openWith(page, () => page.click('#newNote'));
+    const seen = await page.evaluate(() => {
+      const probe = window.__pageProbe;
+      const render = probe.get('renderMarkdownParts');
+      window.previewRenders = [];
+      probe.set('renderMarkdownParts', (md, reuse) => {
+        window.previewRenders.push(md);
+        return render(md, reuse);
+      });
+      const area = document.getElementById('editBody');
+      const preview = document.getElementById('preview');
+      const drawnDuringInput = [];
+      for (const text of ['*a', '*ab', '*abc', '*abc*']) {
+        area.value = text;
+        area.dispatchEvent(new InputEvent('input', { bubbles: true }));
+        drawnDuringInput.push(preview.innerHTML);
+      }
+      return drawnDuringInput;
+    });
+    assert.deepEqual(seen, ['', '', '', ''], 'an input does not draw');
+    await nextFrame(page);
+    assert.deepEqual(await page.evaluate(() => window.previewRenders), ['*abc*']);
+    assert.equal(await page.$eval('#preview', (p) => p.innerHTML), '<p><em>abc</em></p>');
+    await nextFrame(page);
+    assert.equal(await page.evaluate(() => window.previewRenders.length), 1, 'no drawing without input');
+  });
+
+  it('redraws only the changed parts of the preview, which stays what a whole drawing gives', async () => {
+    const { page } = await pageWith([]);
+    await openWith(page, () => page.click('#newNote'));
+    // Edits that end, join and cross runs (blank lines, fences), shift the checklist numbers
+    // and nest the inline markup badly; after each the preview is compared with a whole drawing
+    // of the same text.
+    const pieces = ['a', 'б', ' ', '\n', '\n\n', '\r\n', '*', '**', '_', '~~', '`', '```', '```js\n',
+      '[l](http://x)', '](', '# ', '---', '- ', '1. ', '> ', '- [ ] ', '[x] ', '@due(2024-01-02)', '<i>', '&'];
+    let seed = 7;
+    const next = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return (seed >>> 8) % n;
+    };
+    let body = 'Начало\n\n- [ ] раз\n\n> цитата *с* _этим_\n\nконец';
+    await page.$eval('#editBody', (area, text) => {
+      area.value = text;
+      area.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    }, body);
+    for (let step = 0; step < 150; step++) {
+      const at = next(body.length + 1);
+      body = next(3) ? body.slice(0, at) + pieces[next(pieces.length)] + body.slice(at) : body.slice(0, at) + body.slice(at + 1 + next(4));
+      await page.$eval('#editBody', (area, text) => {
+        area.value = text;
+        area.dispatchEvent(new InputEvent('input', { bubbles: true }));
+      }, body);
+      await nextFrame(page);
+      const [drawn, whole] = await page.evaluate(() => {
+        const reference = document.createElement('div');
+        const text = document.getElementById('editBody').value;
+        reference.innerHTML = text.trim() ? window.__pageProbe.call('renderMarkdown', [text]) : '';
+        return [document.getElementById('preview').innerHTML, reference.innerHTML];
+      });
+      assert.equal(drawn, whole, JSON.stringify(body));
+    }
+
+    // Typing at the end keeps the nodes of the parts above.
+    await page.$eval('#editBody', (area) => {
+      area.value = '# Заголовок\n\nабзац\n\nхвост';
+      area.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    });
+    await nextFrame(page);
+    await page.$eval('#preview', (p) => { p.firstElementChild.dataset.kept = 'yes'; });
+    await page.$eval('#editBody', (area) => {
+      area.value += ' и ещё';
+      area.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    });
+    await nextFrame(page);
+    assert.equal(await page.$eval('#preview', (p) => p.innerHTML),
+      '<h1 data-kept="yes">Заголовок</h1>\n<p>абзац</p>\n<p>хвост и ещё</p>');
+
+    // The first part goes, and the next one becomes the first; then a new first part comes.
+    const retype = (text) => page.$eval('#editBody', (area, value) => {
+      area.value = value;
+      area.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    }, text);
+    await retype('абзац\n\nхвост и ещё');
+    await nextFrame(page);
+    await page.$eval('#preview', (p) => { p.firstElementChild.dataset.kept = 'yes'; });
+    assert.equal(await page.$eval('#preview', (p) => p.innerHTML), '<p data-kept="yes">абзац</p>\n<p>хвост и ещё</p>');
+    await retype('новое\n\nабзац\n\nхвост и ещё');
+    await nextFrame(page);
+    assert.equal(await page.$eval('#preview', (p) => p.innerHTML),
+      '<p>новое</p>\n<p data-kept="yes">абзац</p>\n<p>хвост и ещё</p>');
   });
 
   it('scrolls the preview in proportion to the text, not the other way round', async () => {
@@ -300,6 +398,7 @@ describe('note editor', () => {
       for (const id of ['editBody', 'preview']) document.getElementById(id).style.height = '200px';
     });
     await page.fill('#editBody', Array.from({ length: 200 }, (_, i) => `Строка ${i}\n`).join('\n'));
+    await nextFrame(page);
     const ranges = await page.evaluate(() => ['editBody', 'preview'].map((id) => {
       const node = document.getElementById(id);
       return node.scrollHeight - node.clientHeight;

@@ -4,6 +4,10 @@
 
 // State owned here.
 let editingNote = null; // the note the dialog was opened with; null for a new note
+let previewFrame = 0; // the animation frame that will draw the preview, or 0
+let previewParts = []; // the drawn preview: per part of the rendering its HTML and its nodes
+let previewRuns = {}; // what the renderer may reuse from the last drawing (renderMarkdownParts)
+let followAfterDrawing = false; // the text scrolled while a drawing was pending
 
 const EDITOR_FOCUS_DELAY_MS = 30;
 const MD_PLACEHOLDER = "текст";
@@ -46,6 +50,7 @@ function openEditor(existing) {
     $("editTags").value = "";
     body.value = "";
   }
+  forgetPreview();
   renderPreview();
   $("modal").classList.remove("hidden");
   document.body.classList.add("modal-open");
@@ -56,6 +61,7 @@ function openEditor(existing) {
 
 // Closing keeps the typed texts in the fields; the next opening overwrites them all.
 function closeEditor() {
+  cancelPreviewFrame();
   $("modal").classList.add("hidden");
   document.body.classList.remove("modal-open");
   editingNote = null;
@@ -92,16 +98,87 @@ async function saveEditor() {
   toast(existing ? "Заметка обновлена" : "Заметка сохранена");
 }
 
-function renderPreview() {
-  const preview = $("preview");
-  const body = $("editBody").value;
-  // An empty preview shows its placeholder through CSS.
-  if (body.trim()) preview.innerHTML = renderMarkdown(body);
-  else preview.replaceChildren();
+// Every input asks for the preview, which is drawn once per frame from the text as it is then:
+// a key never waits for a drawing, and a burst of keys costs one drawing per frame.
+function schedulePreview() {
+  if (!previewFrame) previewFrame = requestAnimationFrame(renderPreview);
 }
 
-// The preview follows the text in proportion; the text does not follow the preview.
+function cancelPreviewFrame() {
+  if (previewFrame) cancelAnimationFrame(previewFrame);
+  previewFrame = 0;
+  followAfterDrawing = false;
+}
+
+// Draws the preview now. Only the parts of the rendering that differ from the drawn ones are
+// replaced; the preview's content is the same as if renderMarkdown's HTML were set whole.
+function renderPreview() {
+  const follow = followAfterDrawing;
+  cancelPreviewFrame();
+  const body = $("editBody").value;
+  // An empty preview shows its placeholder through CSS.
+  if (!body.trim()) forgetPreview();
+  else patchPreview($("preview"), renderMarkdownParts(body, previewRuns));
+  if (follow) followEditorScroll();
+}
+
+function forgetPreview() {
+  cancelPreviewFrame();
+  $("preview").replaceChildren();
+  previewParts = [];
+  previewRuns = {};
+}
+
+// The parts of a rendering are joined with line feeds; each part's HTML closes every element it
+// opens, so parsing the parts one by one gives the nodes that parsing them joined would. The
+// drawn parts in front of and behind the changed ones keep their nodes. A drawn part holds its
+// HTML, the line feed in front of it (none for the first part) and its nodes.
+function patchPreview(preview, parts) {
+  const drawn = previewParts;
+  let start = 0;
+  while (start < drawn.length && start < parts.length && drawn[start].html === parts[start]) start++;
+  let drawnEnd = drawn.length;
+  let partsEnd = parts.length;
+  while (drawnEnd > start && partsEnd > start && drawn[drawnEnd - 1].html === parts[partsEnd - 1]) {
+    drawnEnd--;
+    partsEnd--;
+  }
+  for (const part of drawn.slice(start, drawnEnd)) {
+    if (part.lineFeed) part.lineFeed.remove();
+    for (const node of part.nodes) node.remove();
+  }
+  const made = [];
+  const fragment = document.createDocumentFragment();
+  const parser = document.createElement("div");
+  for (let i = start; i < partsEnd; i++) {
+    parser.innerHTML = parts[i];
+    const lineFeed = i > 0 ? document.createTextNode("\n") : null;
+    const part = { html: parts[i], lineFeed, nodes: [...parser.childNodes] };
+    if (part.lineFeed) fragment.append(part.lineFeed);
+    fragment.append(...part.nodes);
+    made.push(part);
+  }
+  const kept = drawn.slice(drawnEnd);
+  const next = kept[0];
+  preview.insertBefore(fragment, next ? next.lineFeed || next.nodes[0] : null);
+  previewParts = drawn.slice(0, start).concat(made, kept);
+  // The first part kept behind may have become the first of all, or may no longer be.
+  if (next && partsEnd === 0 && next.lineFeed) {
+    next.lineFeed.remove();
+    next.lineFeed = null;
+  } else if (next && partsEnd > 0 && !next.lineFeed) {
+    next.lineFeed = document.createTextNode("\n");
+    preview.insertBefore(next.lineFeed, next.nodes[0]);
+  }
+}
+
+// The preview follows the text in proportion; the text does not follow the preview. A frame
+// scrolls before it draws, so while a drawing is pending the preview follows once it is drawn.
 function followEditorScroll() {
+  if (previewFrame) {
+    followAfterDrawing = true;
+    return;
+  }
   const body = $("editBody");
   const preview = $("preview");
   const bodyRange = body.scrollHeight - body.clientHeight;

@@ -125,7 +125,7 @@ function bind() {
   listen("modalCancel", "click", closeEditor);
   listen("modalSave", "click", saveEditor);
   closeOnBackdrop("modal", closeEditor);
-  listen("editBody", "input", renderPreview);
+  listen("editBody", "input", schedulePreview);
   listen("editBody", "scroll", followEditorScroll);
   for (const tool of document.querySelectorAll("[data-md]")) {
     tool.addEventListener("click", () => applyMd(tool.dataset.md));
