@@ -20,6 +20,12 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
   const std::optional<std::string> token = read_identity_token(config.data_folder, config.logs_dir);
 
   spec.start_url = "about:blank";
+  spec.settings.scripts_enabled = true;
+  spec.settings.dev_tools = false;
+  spec.settings.zoom_control = false;
+  spec.settings.pinch_zoom = false;
+  spec.settings.default_context_menus = true;
+  spec.settings.accelerator_keys = true;
   std::copy(std::begin(kWebViewBackground), std::end(kWebViewBackground), spec.background_rgba);
 
   std::string bridge_name = sanitize_bridge_name(config.manifest->bridge);

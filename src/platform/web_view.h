@@ -63,16 +63,22 @@ struct WebViewHandlers {
   std::function<void(const ScriptMessageSender&, const std::string& text)> script_message;
 };
 
+// What the user may do in the view beyond the page itself.
 struct WebViewSettings {
-  bool scripts_enabled = true;
-  bool status_bar = false;
+  bool scripts_enabled = false;
+  // The developer tools' entries (inspect, view source) in the default context menu.
   bool dev_tools = false;
+  // Zoom with Ctrl and the mouse wheel. (The view binds no zoom keys, so Ctrl with plus or minus
+  // never zooms.)
   bool zoom_control = false;
+  // Zoom with a pinch of the touchpad.
   bool pinch_zoom = false;
-  bool swipe_navigation = false;
-  bool default_context_menus = true;
-  bool accelerator_keys = true;
-  bool general_autofill = true;
+  // The engine's context menu on a right click.
+  bool default_context_menus = false;
+  // The browser's keys and mouse buttons: reload (F5, Ctrl+R), reload without the cache
+  // (Shift+F5, Ctrl+Shift+R), back and forward (Alt+Left, Alt+Right, the mouse's back and forward
+  // buttons).
+  bool accelerator_keys = false;
 };
 
 struct WebViewSpec {

@@ -4,9 +4,11 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineFileSystemAccessRequest>
@@ -52,33 +54,95 @@ std::string random_hex(int bytes) {
   return text;
 }
 
-// The view without browser zoom (Ctrl with the wheel or a pinch) and without the developer
-// tools' entries in its default context menu.
+// The browser action a key press stands for, when the browser's keys are on.
+std::optional<QWebEnginePage::WebAction> browser_key_action(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers =
+      event.modifiers() &
+      (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const int key = event.key();
+  if ((key == Qt::Key_F5 && modifiers == Qt::NoModifier) ||
+      (key == Qt::Key_R && modifiers == Qt::ControlModifier)) {
+    return QWebEnginePage::Reload;
+  }
+  if ((key == Qt::Key_F5 && modifiers == Qt::ShiftModifier) ||
+      (key == Qt::Key_R && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+    return QWebEnginePage::ReloadAndBypassCache;
+  }
+  if (key == Qt::Key_Left && modifiers == Qt::AltModifier)
+    return QWebEnginePage::Back;
+  if (key == Qt::Key_Right && modifiers == Qt::AltModifier)
+    return QWebEnginePage::Forward;
+  return std::nullopt;
+}
+
+// The main view with the settings the shell gives it: browser zoom, the developer tools' entries
+// of the context menu, the context menu itself and the browser's keys and mouse buttons.
 class MainWebEngineView : public QWebEngineView {
  public:
-  explicit MainWebEngineView(QWidget* parent) : QWebEngineView(parent) {
+  MainWebEngineView(QWidget* parent, const platform::WebViewSettings& settings)
+      : QWebEngineView(parent), settings_(settings) {
+    // Wheel, gesture and mouse events go to the engine's own child widget; they are seen here
+    // first.
     qApp->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    const bool zoom_gesture =
-        (event->type() == QEvent::Wheel &&
-         (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) ||
-        event->type() == QEvent::NativeGesture;
-    if (zoom_gesture && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
-      return true;
+    // Keys the page did not take come back from the engine to the view's parent.
+    if (event->type() == QEvent::KeyPress && watched == parentWidget() &&
+        settings_.accelerator_keys) {
+      if (std::optional<QWebEnginePage::WebAction> action =
+              browser_key_action(*static_cast<QKeyEvent*>(event))) {
+        page()->triggerAction(*action);
+        return true;
+      }
+    }
+    if (!watched->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(watched)))
+      return QWebEngineView::eventFilter(watched, event);
+    switch (event->type()) {
+      case QEvent::Wheel:
+        if (!settings_.zoom_control &&
+            (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+          return true;
+        }
+        break;
+      case QEvent::NativeGesture:
+        if (!settings_.pinch_zoom)
+          return true;
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+        if (settings_.accelerator_keys) {
+          const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+          if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            if (event->type() == QEvent::MouseButtonRelease) {
+              page()->triggerAction(button == Qt::BackButton ? QWebEnginePage::Back
+                                                             : QWebEnginePage::Forward);
+            }
+            return true;
+          }
+        }
+        break;
+      default:
+        break;
     }
     return QWebEngineView::eventFilter(watched, event);
   }
 
   void contextMenuEvent(QContextMenuEvent* event) override {
+    if (!settings_.default_context_menus)
+      return;
     QMenu* menu = createStandardContextMenu();
-    menu->removeAction(page()->action(QWebEnginePage::InspectElement));
-    menu->removeAction(page()->action(QWebEnginePage::ViewSource));
+    if (!settings_.dev_tools) {
+      menu->removeAction(page()->action(QWebEnginePage::InspectElement));
+      menu->removeAction(page()->action(QWebEnginePage::ViewSource));
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
   }
+
+ private:
+  platform::WebViewSettings settings_;
 };
 
 std::optional<platform::PermissionKind> permission_kind(QWebEnginePage::Feature feature) {
@@ -224,7 +288,7 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
           [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
 
   // A child of the main window, so the window may take it along when it goes first.
-  view_ = new MainWebEngineView(parent);
+  view_ = new MainWebEngineView(parent, spec_.settings);
   view_->setPage(page_.get());
   if (parent && parent->layout())
     parent->layout()->addWidget(view_);

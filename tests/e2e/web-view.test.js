@@ -479,3 +479,44 @@ test('a pop-up opens further windows by the same policy', { skip }, async () => 
     await shell.stop();
   }
 });
+
+test('the browser keys and mouse buttons reload and go back and forward', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const page = await shell.mainPage();
+    // With the user's gesture, as a click on a link: the engine's back and forward skip entries of
+    // pages the user never touched.
+    for (const n of [1, 2]) {
+      await page.Runtime.evaluate({ expression: `location.href = '/blank?n=${n}'`, userGesture: true });
+      await shell.waitForUrl((href) => href === `${server.url}/blank?n=${n}`);
+    }
+    const [window] = await findWindows('Tavrin — заметки');
+    const press = async (key) => {
+      await run('xdotool', ['windowfocus', '--sync', window]);
+      await page.Page.bringToFront();
+      await run('xdotool', ['key', key]);
+    };
+    const at = (n) => shell.waitForUrl((href) => href === `${server.url}/blank?n=${n}`, 5000);
+    await press('alt+Left');
+    await at(1);
+    await press('alt+Right');
+    await at(2);
+
+    const requestsOfPage = () => server.requests.filter((r) => r.url === '/blank?n=2');
+    for (const [key, bypass] of [['F5', false], ['ctrl+r', false], ['shift+F5', true], ['ctrl+shift+r', true]]) {
+      const before = requestsOfPage().length;
+      await press(key);
+      await waitFor(() => requestsOfPage().length === before + 1, { timeout: 5000, what: `a reload by ${key}` });
+      // A reload without the cache asks every cache on the way to fetch anew.
+      assert.equal(requestsOfPage().at(-1).headers.pragma === 'no-cache', bypass, key);
+    }
+
+    await run('xdotool', ['mousemove', '--window', window, '400', '400', 'click', '8']);
+    await at(1);
+    await run('xdotool', ['mousemove', '--window', window, '400', '400', 'click', '9']);
+    await at(2);
+  } finally {
+    await shell.stop();
+  }
+});

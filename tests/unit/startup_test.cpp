@@ -83,6 +83,12 @@ TEST(Startup, BuildsEverythingInOrderAndHandsOverToTheLoop) {
   EXPECT_EQ(view.browser_args,
             "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
             "--autoplay-policy=no-user-gesture-required");
+  EXPECT_TRUE(view.settings.scripts_enabled);
+  EXPECT_FALSE(view.settings.dev_tools);
+  EXPECT_FALSE(view.settings.zoom_control);
+  EXPECT_FALSE(view.settings.pinch_zoom);
+  EXPECT_TRUE(view.settings.default_context_menus);
+  EXPECT_TRUE(view.settings.accelerator_keys);
   ASSERT_EQ(view.scripts.size(), 1u);
   EXPECT_NE(view.scripts[0].find("TavrinDesktop"), std::string::npos);
 
