@@ -8,6 +8,9 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
+#include <optional>
+#include <utility>
+
 namespace shell::qt {
 namespace {
 
@@ -83,17 +86,14 @@ std::unique_ptr<platform::EventLoopProxy> QtEventLoop::create_proxy() {
 int QtEventLoop::run(platform::LoopHandler handler) {
   handler_ = std::move(handler);
   quit_on_termination_signals(this);
-  // Events that arrived while start-up was still building (the engine may run the event queue
-  // then) wait for the loop, as they would in the system's queue.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        std::vector<platform::LoopEvent> early;
-        early.swap(early_events_);
-        for (const platform::LoopEvent& event : early) dispatch(event);
-      },
-      Qt::QueuedConnection);
-  const int code = QCoreApplication::exec();
+  // Events the queue delivered while start-up was still building (the engine runs the queue
+  // then) were kept; they come first, before those still waiting in the queue, in the order sent.
+  std::optional<int> exit_code;
+  for (const platform::LoopEvent& event : std::exchange(early_events_, {})) {
+    if ((exit_code = handle(event)))
+      break;
+  }
+  const int code = exit_code ? *exit_code : QCoreApplication::exec();
   end();
   // Release what the handler owns (the view, the window) while the application still exists.
   handler_ = nullptr;
@@ -101,19 +101,26 @@ int QtEventLoop::run(platform::LoopHandler handler) {
 }
 
 void QtEventLoop::dispatch(const platform::LoopEvent& event) {
-  if (!handler_)
-    return;
   {
     std::lock_guard lock(channel_->mutex);
     if (channel_->ended)
       return;
   }
+  if (!handler_) {
+    early_events_.push_back(event);
+    return;
+  }
+  if (std::optional<int> code = handle(event))
+    QCoreApplication::exit(*code);
+}
+
+std::optional<int> QtEventLoop::handle(const platform::LoopEvent& event) {
   platform::ControlFlow flow;
   handler_(event, flow);
-  if (flow.is_exit()) {
-    end();
-    QCoreApplication::exit(flow.exit_code());
-  }
+  if (!flow.is_exit())
+    return std::nullopt;
+  end();
+  return flow.exit_code();
 }
 
 void QtEventLoop::end() {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/event_loop.h"
@@ -22,6 +23,7 @@ class QtEventLoop : public QObject, public platform::EventLoop {
   int run(platform::LoopHandler handler) override;
 
   // Hands one event to the handler on the UI thread; exits the loop when the handler asks to.
+  // Before the loop runs, the event is kept for it.
   void dispatch(const platform::LoopEvent& event);
 
   // Shared with every proxy: whether the loop still takes events, and where they go.
@@ -32,10 +34,13 @@ class QtEventLoop : public QObject, public platform::EventLoop {
   };
 
  private:
+  // Runs the handler on one event; the exit code when it asks the loop to end.
+  std::optional<int> handle(const platform::LoopEvent& event);
   void end();
 
   std::shared_ptr<Channel> channel_;
   platform::LoopHandler handler_;
+  // Delivered before `run` installed the handler, in the order sent.
   std::vector<platform::LoopEvent> early_events_;
 };
 
