@@ -1,5 +1,6 @@
 #include "app/web_view_host.h"
 
+#include "app/download_policy.h"
 #include "app/script_message.h"
 #include "core/browser_args.h"
 #include "core/data_folder.h"
@@ -47,6 +48,10 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
                                                       launcher}](const std::string& url) {
     return on_new_window(state, url);
   };
+  spec.handlers.download =
+      [state = std::make_shared<DownloadPolicyState>()](const platform::DownloadRequest& request) {
+        return on_download(*state, request);
+      };
   auto message_state = std::make_shared<ScriptMessageState>(
       ScriptMessageState{std::move(config.proxy), config.manifest->app_path, config.logs_dir,
                          config.server_url_path, config.current_origin, config.current_server});

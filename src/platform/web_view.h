@@ -47,6 +47,12 @@ struct DocumentResponse {
   std::shared_ptr<const std::string> body;
 };
 
+// A download a page of the view (or of its pop-ups) starts.
+struct DownloadRequest {
+  std::string suggested_name;  // as the engine suggests it (from the link or the response)
+  std::string folder;          // the user's download folder
+};
+
 struct WebViewHandlers {
   // A page or frame asks for a permission; decided without a prompt.
   std::function<PermissionDecision(PermissionKind)> permission;
@@ -58,6 +64,9 @@ struct WebViewHandlers {
   // window.open and links aimed at a new window; true lets the engine open its own pop-up with
   // the page as opener, false opens nothing.
   std::function<bool(const std::string& url)> new_window;
+  // Where to save a download: the full path of a file that does not exist yet, or nothing to
+  // refuse it.
+  std::function<std::optional<std::string>(const DownloadRequest&)> download;
   // Text posted with ipc.postMessage by the main view's top-level document (frames have the
   // channel too, but their messages never arrive).
   std::function<void(const ScriptMessageSender&, const std::string& text)> script_message;

@@ -98,7 +98,7 @@ Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform:
   // The view calls every handler unchecked from here on.
   const platform::WebViewHandlers& handlers = spec.handlers;
   if (!handlers.permission || !handlers.page_load || !handlers.navigation || !handlers.new_window ||
-      !handlers.script_message) {
+      !handlers.download || !handlers.script_message) {
     return Result<std::unique_ptr<platform::WebView>>::fail("a handler of the view is missing");
   }
   // The engine would run on with a profile it cannot store anything in, and say so only on its

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLocale>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -229,6 +231,10 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
   if (!spec_.language.empty()) {
     profile_->setHttpAcceptLanguage(QString::fromStdString(spec_.language));
   }
+  // Downloads of the view and its pop-ups: the shell's policy says where each one goes; the
+  // engine would cancel them all unasked.
+  connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
+          [this](QWebEngineDownloadRequest* download) { on_download(download); });
   ipc_handler_ = std::make_unique<IpcSchemeHandler>(this);
   profile_->installUrlSchemeHandler(kIpcScheme, ipc_handler_.get());
 
@@ -436,6 +442,23 @@ void QtWebView::on_new_window(QWebEngineNewWindowRequest& request) {
   connect(popup, &QObject::destroyed, this, [this] {
     std::erase_if(popups_, [](const QPointer<QWebEngineView>& open) { return open.isNull(); });
   });
+}
+
+void QtWebView::on_download(QWebEngineDownloadRequest* download) {
+  // The XDG download folder (user-dirs.dirs), else ~/Downloads.
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (folder.isEmpty())
+    folder = QDir::homePath() + QStringLiteral("/Downloads");
+  const std::optional<std::string> path =
+      spec_.handlers.download({download->suggestedFileName().toStdString(), folder.toStdString()});
+  if (!path) {
+    download->cancel();
+    return;
+  }
+  const QFileInfo target(QString::fromStdString(*path));
+  download->setDownloadDirectory(target.absolutePath());
+  download->setDownloadFileName(target.fileName());
+  download->accept();
 }
 
 bool QtWebView::keep_to_engine_schemes(const QUrl& url) {

@@ -13,6 +13,7 @@
 
 #include "platform/web_view.h"
 
+class QWebEngineDownloadRequest;
 class QWebEngineNewWindowRequest;
 
 namespace shell::qt {
@@ -98,6 +99,7 @@ class QtWebView : public QObject, public platform::WebView {
   void report_document_start();
   void on_ipc_request(const QUrl& initiator, const QByteArray& request_url);
   void on_new_window(QWebEngineNewWindowRequest& request);
+  void on_download(QWebEngineDownloadRequest* download);
   // True for a URL of a scheme the engine loads itself; any other goes to the link policy (which
   // may hand it to the default browser) and is refused.
   bool keep_to_engine_schemes(const QUrl& url);

@@ -2,7 +2,7 @@
 // the shell seeds, talks to the server's notes API and draws the notes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { writeFileSync, mkdirSync, readFileSync, existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { launchShell, shellUnavailable, waitFor, makeTempDir } from './shell-harness.js';
@@ -63,5 +63,61 @@ test('without a token the page shows the sign-in gate', { skip }, async () => {
     );
   } finally {
     await shell.stop();
+  }
+});
+
+test('"Скачать .md" saves the note in the download folder under a free name, byte for byte', { skip }, async () => {
+  const cases = [
+    { name: 'no XDG folders configured', config: null, folder: 'Downloads' },
+    { name: 'the XDG download folder', config: 'XDG_DOWNLOAD_DIR="$HOME/Загрузки"\n', folder: 'Загрузки' },
+  ];
+  for (const c of cases) {
+    const home = makeTempDir('velmora-home-');
+    mkdirSync(path.join(home, 'run'), { mode: 0o700 });
+    if (c.config) {
+      mkdirSync(path.join(home, '.config'));
+      writeFileSync(path.join(home, '.config', 'user-dirs.dirs'), c.config);
+    }
+    const dataDir = makeTempDir();
+    writeFileSync(path.join(dataDir, 'token.txt'), server.issueToken('reader'));
+    const env = { HOME: home, XDG_RUNTIME_DIR: path.join(home, 'run'), XDG_CONFIG_HOME: null, XDG_DOWNLOAD_DIR: null };
+    const shell = await launchShell({ server: server.url, dataDir, env });
+    try {
+      await waitFor(() => shell.evaluate(`document.querySelectorAll('[data-note-id]').length === 2`), { what: 'the notes' });
+      const id = await shell.evaluate(`(() => {
+        const row = [...document.querySelectorAll('[data-note-id]')].find((r) => r.textContent.includes('Первая'));
+        row.click();
+        return row.dataset.noteId;
+      })()`);
+      await waitFor(() => shell.evaluate(`document.getElementById('detail').textContent.includes(${JSON.stringify(id)})`), {
+        what: 'the note in the detail pane',
+      });
+      // What the page hands the engine, to compare with what lands on the disk.
+      await shell.evaluate(`(() => {
+        window.exported = [];
+        const create = URL.createObjectURL;
+        URL.createObjectURL = (blob) => { blob.text().then((t) => exported.push(t)); return create(blob); };
+      })()`);
+      const download = `(() => {
+        const button = [...document.querySelectorAll('#detail button')].find((b) => b.textContent === 'Скачать .md');
+        button.click();
+        return true;
+      })()`;
+      const folder = path.join(home, c.folder);
+      const saved = (name) => path.join(folder, name);
+      await waitFor(() => shell.evaluate(download), { what: 'the download button' });
+      await waitFor(() => existsSync(saved(`${id}.md`)), { what: `${id}.md in ${folder}` });
+      await shell.evaluate(download);
+      await waitFor(() => existsSync(saved(`${id} (1).md`)), { what: `${id} (1).md` });
+      const exported = await shell.evaluate('exported');
+      assert.equal(exported.length, 2);
+      await waitFor(() => readFileSync(saved(`${id} (1).md`), 'utf8') === exported[1], { what: 'the whole second file' });
+      assert.ok(readFileSync(saved(`${id}.md`)).equals(Buffer.from(exported[0], 'utf8')), c.name);
+      assert.ok(readFileSync(saved(`${id} (1).md`)).equals(Buffer.from(exported[1], 'utf8')), c.name);
+      assert.match(exported[0], /^---\nid: /);
+      assert.deepEqual(readdirSync(folder).sort(), [`${id} (1).md`, `${id}.md`], c.name);
+    } finally {
+      await shell.stop();
+    }
   }
 });
