@@ -121,3 +121,30 @@ test('"Скачать .md" saves the note in the download folder under a free na
     }
   }
 });
+
+test('the page\'s icons (emoji) draw in colour', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(`embedded ui served for ${server.url}/tavrin/`);
+    await waitFor(() => shell.evaluate('document.readyState === "complete"'), { what: 'the page' });
+    // The folder, tag and note icons are emoji; without a colour emoji font they are empty boxes.
+    const coloured = await shell.evaluate(`(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 64;
+      const context = canvas.getContext('2d');
+      context.font = '48px sans-serif';
+      context.fillStyle = '#000';
+      context.fillText('\u{1F4C1}', 4, 52);
+      const pixels = context.getImageData(0, 0, 64, 64).data;
+      let count = 0;
+      for (let i = 0; i < pixels.length; i += 4) {
+        const [r, g, b, a] = pixels.slice(i, i + 4);
+        if (a > 0 && Math.max(r, g, b) - Math.min(r, g, b) > 60) count += 1;
+      }
+      return count;
+    })()`);
+    assert.ok(coloured > 100, `${coloured} coloured pixels`);
+  } finally {
+    await shell.stop();
+  }
+});
