@@ -1,5 +1,5 @@
-// The chat panel: the widget's frame started late, texts handed to it through sendChat, and the
-// quick actions that send their texts.
+// The chat panel: the widget's frame started late, texts handed to it through sendChat, the quick
+// actions that send their texts, the adaptation of the widget's banner and the photo lightbox.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { usePageSuite, probeGet, probeCall, eventually, datedNotes } from './harness.js';
@@ -15,6 +15,32 @@ async function widgetReceived(page) {
   const frame = page.frame({ url: /\/widget\?/ });
   return frame ? frame.evaluate(() => window.received) : null;
 }
+
+const widgetFrame = (page) => page.frame({ url: /\/widget\?/ });
+
+// The widget's banner as the page left it.
+const banner = (page) => widgetFrame(page).evaluate(() => {
+  const buttons = [...document.querySelectorAll('#chatDockBtn')];
+  const button = buttons[0];
+  const icon = button && button.querySelector('svg');
+  return {
+    name: document.querySelector('.banner .name')?.textContent ?? null,
+    title: document.title,
+    buttons: buttons.length,
+    last: Boolean(button) && button.parentElement.matches('.banner .actions') && !button.nextElementSibling,
+    button: button && {
+      type: button.type, className: button.className, title: button.title, label: button.getAttribute('aria-label'),
+      icon: Object.fromEntries([...icon.attributes].map((a) => [a.name, a.value])),
+      path: [...icon.children].map((c) => [c.tagName, c.getAttribute('d')]),
+    },
+  };
+});
+
+const lightbox = (page) => page.evaluate(() => {
+  const box = document.getElementById('photoLightbox');
+  const image = document.getElementById('photoLightboxImg');
+  return { open: !box.classList.contains('hidden'), src: image.getAttribute('src'), alt: image.alt };
+});
 
 async function chatLoaded(page) {
   await eventually(() => probeGet(page, 'chatReady'), { message: 'the chat frame to load' });
@@ -140,5 +166,85 @@ describe('chat panel', () => {
     assert.equal(await page.$eval('#search', (s) => s.value), '  молоко и хлеб ');
     await page.waitForTimeout(400);
     assert.equal(server.notesRequests('list').length, listsBefore, 'no search was run');
+  });
+
+  describe('the widget, adapted from outside', () => {
+    const DOCK_BUTTON = {
+      type: 'button', className: 'icon-btn', title: 'Скрыть чат', label: 'Скрыть чат',
+      icon: {
+        viewBox: '0 0 24 24', fill: 'none', stroke: 'currentColor', 'stroke-width': '2',
+        'stroke-linecap': 'round', 'stroke-linejoin': 'round', 'aria-hidden': 'true',
+      },
+      path: [['path', 'm9 18 6-6-6-6']],
+    };
+
+    it('is named "Секретарь" and gets one hide button at its load', async () => {
+      const { page } = await openAccount(datedNotes(1));
+      await chatLoaded(page);
+      await eventually(async () => (await banner(page)).buttons === 1, { message: 'the hide button' });
+      // The runs 600 and 1600 ms later find the button in place.
+      await page.waitForTimeout(1800);
+      assert.deepEqual(await banner(page), { name: 'Секретарь', title: 'Секретарь', buttons: 1, last: true, button: DOCK_BUTTON });
+    });
+
+    it('whose banner comes a second after its load still gets the name and exactly one button', async () => {
+      server.setWidget({ bannerDelayMs: 1000 });
+      const { page } = await openAccount(datedNotes(1));
+      await chatLoaded(page);
+      assert.deepEqual(await banner(page), { name: null, title: 'Секретарь', buttons: 0, last: false, button: undefined });
+      await page.waitForTimeout(1900);
+      assert.deepEqual(await banner(page), { name: 'Секретарь', title: 'Секретарь', buttons: 1, last: true, button: DOCK_BUTTON });
+    });
+
+    it('hides the chat panel by its button; a reloaded widget gets its own button and picture viewer', async () => {
+      const { page } = await openAccount(datedNotes(1));
+      await chatLoaded(page);
+      await eventually(async () => (await banner(page)).buttons === 1, { message: 'the hide button' });
+      await widgetFrame(page).click('#chatDockBtn');
+      assert.equal(await page.$eval('#app', (a) => a.classList.contains('right-hidden')), true);
+      assert.equal(await page.$eval('#toast', (t) => t.textContent), 'Чат скрыт. Вернуть — кнопка у края экрана.');
+      assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('notes_layout_v1'))).rightHidden, true);
+      await page.click('#showRight');
+      assert.equal(await page.$eval('#app', (a) => a.classList.contains('right-hidden')), false);
+
+      await widgetFrame(page).evaluate(() => { window.reloadedMark = true; location.reload(); });
+      await eventually(async () => {
+        const state = await widgetFrame(page).evaluate(() => ({
+          fresh: window.reloadedMark === undefined, viewer: document.__tavrinPhotoViewer === true,
+          buttons: document.querySelectorAll('#chatDockBtn').length,
+        })).catch(() => null);
+        return state && state.fresh && state.viewer && state.buttons === 1;
+      }, { message: 'the reloaded widget adapted again' });
+      await page.waitForTimeout(1800);
+      assert.equal((await banner(page)).buttons, 1);
+    });
+
+    it('opens its pictures in the page lightbox instead of its own handlers; a click or Escape closes it', async () => {
+      const { page } = await openAccount(datedNotes(1));
+      await chatLoaded(page);
+      const frame = widgetFrame(page);
+      await eventually(() => frame.evaluate(() => document.__tavrinPhotoViewer === true), { message: 'the viewer' });
+      const pictures = await frame.$$eval('img', (list) => list.map((i) => i.src));
+
+      await frame.click('img.cw-image-block');
+      assert.deepEqual(await lightbox(page), { open: true, src: pictures[0], alt: 'Пример' });
+      const onTop = await page.evaluate(() => document.elementFromPoint(innerWidth / 2, innerHeight / 2).closest('#photoLightbox') !== null);
+      assert.equal(onTop, true);
+      await page.mouse.click(640, 360);
+      assert.deepEqual(await lightbox(page), { open: false, src: null, alt: 'Пример' });
+
+      // The attached picture has no alternative text: its title stands in.
+      await frame.click('img.cw-user-attach-img');
+      assert.deepEqual(await lightbox(page), { open: true, src: pictures[1], alt: 'Вложение' });
+      await page.keyboard.press('Escape');
+      assert.equal((await lightbox(page)).open, false);
+      assert.deepEqual(await frame.evaluate(() => window.widgetClicks), [], "the widget's own handlers never ran");
+
+      // Other clicks in the widget pass untouched; without a source nothing opens.
+      await frame.click('.cw-new-chat');
+      await probeCall(page, 'openPhotoLightbox', '', 'x');
+      await probeCall(page, 'closePhotoLightbox');
+      assert.equal((await lightbox(page)).open, false);
+    });
   });
 });

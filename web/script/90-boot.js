@@ -1,6 +1,5 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
-// Not built yet, so neither in the boot nor among the listeners: the photo lightbox and the
-// service worker.
+// Not built yet, so neither in the boot nor among the listeners: the service worker.
 
 // State owned here.
 let bootProgress = 0; // 0 to 100, never lower
@@ -93,6 +92,7 @@ function boot() {
 // Independent tests, in this order; it never prevents the default, so that a document key
 // listener attached after it still sees every key.
 function onPageKeydown(event) {
+  if (event.key === "Escape") closePhotoLightbox();
   if (event.key === "Escape" && isEditorOpen()) closeEditor();
   if (event.key === "Escape" && isViewSettingsOpen()) closeViewSettings();
   if ((event.ctrlKey || event.metaKey) && event.key === "Enter" && isEditorOpen()) saveEditor();
@@ -131,6 +131,7 @@ function bind() {
     tool.addEventListener("click", () => applyMd(tool.dataset.md));
   }
   document.addEventListener("keydown", onPageKeydown);
+  listen("photoLightbox", "click", closePhotoLightbox);
   listen("leftPanel", "pointerdown", enterSidebar);
   listen("leftPanel", "focusin", enterSidebar);
   listen("centerPanel", "pointerdown", leaveSidebar);
