@@ -1,14 +1,16 @@
 // The notes page inside the real shell: served from the executable, it signs in with the token
-// the shell seeds, talks to the server's notes API and draws the notes.
+// the shell seeds, talks to the server's notes API and draws the notes; its view dialog switches
+// the server through the shell's bridge, and it never asks for a service worker.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, mkdirSync, readFileSync, existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 let server;
+let other; // the server the view dialog switches to
 
 before(async () => {
   if (skip) return;
@@ -17,9 +19,11 @@ before(async () => {
     { title: 'Первая', body: '# Первая\n\n- [ ] купить хлеб', tags: ['дом'] },
     { title: 'Вторая', body: 'Просто текст', tags: ['работа'] },
   ]);
+  other = await startNotesServer();
 });
 after(async () => {
   await server?.close();
+  await other?.close();
 });
 
 test('with the seeded token the page loads and draws the server notes', { skip }, async () => {
@@ -144,6 +148,57 @@ test('the page\'s icons (emoji) draw in colour', { skip }, async () => {
       return count;
     })()`);
     assert.ok(coloured > 100, `${coloured} coloured pixels`);
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('the view dialog switches the server through the bridge; no service worker is asked for', { skip }, async () => {
+  const dataDir = makeTempDir();
+  writeFileSync(path.join(dataDir, 'token.txt'), server.issueToken('reader'));
+  const shell = await launchShell({ server: server.url, dataDir });
+  const address = `${other.url}/tavrin/`;
+  try {
+    await shell.waitForLog(`embedded ui served for ${server.url}/tavrin/`);
+    await waitFor(() => shell.evaluate(`document.querySelectorAll('[data-note-id]').length === 2`), { what: 'the notes' });
+    // The engine refuses a registration in the shell's served page anyway, so the next page's
+    // calls are counted, not only the requests.
+    const devtools = await shell.mainPage();
+    await devtools.Page.enable();
+    await devtools.Page.addScriptToEvaluateOnNewDocument({
+      source: `window.registerCalls = 0;
+        if (navigator.serviceWorker) {
+          const register = navigator.serviceWorker.register.bind(navigator.serviceWorker);
+          navigator.serviceWorker.register = (...args) => { window.registerCalls += 1; return register(...args); };
+        }`,
+    });
+    await shell.evaluate(`(() => {
+      document.getElementById('viewSettings').click();
+      document.getElementById('serverUrl').value = ${JSON.stringify(other.url.replace('http://', 'HTTP://'))};
+      document.getElementById('serverApply').click();
+    })()`);
+
+    await shell.waitForLog(`navigate ${address}`);
+    const lines = shell.logLines();
+    assert.equal(lines[lines.indexOf(`server changed: ${address}`) + 1], `navigate ${address}`,
+      'the shell takes the page address unchanged');
+    assert.equal(readFileSync(path.join(dataDir, 'server.url'), 'utf8'), address);
+    await shell.waitForLog(`embedded ui served for ${address}`);
+    await shell.waitForUrl((href) => href === address);
+    assert.equal(await shell.evaluate('location.origin'), other.url);
+    // The executable's page, not the server's own page at that address.
+    await waitFor(() => shell.evaluate(`document.getElementById('viewModal') !== null`), { what: 'the notes page' });
+    assert.equal(await shell.evaluate(`document.body.dataset.standIn === undefined`), true);
+    assert.equal(other.requests.some((r) => r.path === '/tavrin/'), false);
+
+    // The new origin has no stored address of its own: the dialog shows the default one.
+    await waitFor(() => shell.evaluate(`!document.getElementById('bootSplash')`), { what: 'the end of the boot' });
+    await shell.evaluate(`document.getElementById('loginServerLink').click()`);
+    assert.match(await shell.evaluate(`document.getElementById('serverUrl').value`), /^https:\/\/[^/]+\/tavrin\/$/);
+
+    await sleep(1000);
+    assert.equal(await shell.evaluate('window.registerCalls'), 0);
+    assert.deepEqual([...server.serviceWorkerRequests(), ...other.serviceWorkerRequests()], []);
   } finally {
     await shell.stop();
   }

@@ -1,8 +1,9 @@
 // The server setting of the view dialog: the page's address normaliser, the saved address, and
-// the switch through the desktop bridge or by navigation.
+// the switch through the desktop bridge or by navigation. Also the service worker, which the page
+// registers in a browser only, and only where the origin is secure.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { usePageSuite, probedPage, probeGet, probeCall, readStorage } from './harness.js';
+import { usePageSuite, probedPage, probeGet, probeCall, readStorage, eventually } from './harness.js';
 
 const SERVER_KEY = 'tavrin_server';
 
@@ -11,9 +12,11 @@ const isViewOpen = (page) => page.$eval('#viewModal', (m) => !m.classList.contai
 
 describe('server setting', () => {
   let browser;
+  let server;
   let defaultAddress;
-  const { open } = usePageSuite({}, (b) => {
+  const { open } = usePageSuite({}, (b, s) => {
     browser = b;
+    server = s;
   });
 
   async function openBlank(options) {
@@ -131,22 +134,28 @@ describe('server setting', () => {
     assert.equal((await page.evaluate(() => window.bridgeCalls)).length, 2, 'other keys do nothing');
   });
 
+  // The page answered for a foreign origin's application path; every other request is recorded
+  // and gets a 404.
+  async function openRouted(origin, path, init) {
+    const context = await browser.newContext();
+    const requested = [];
+    await context.route(`${origin}/**`, (route) => {
+      const { pathname } = new URL(route.request().url());
+      if (pathname === '/tavrin' || pathname === '/tavrin/') {
+        return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: probedPage() });
+      }
+      requested.push(pathname);
+      return route.fulfill({ status: 404, body: 'not found' });
+    });
+    const page = await context.newPage();
+    if (init) await page.addInitScript(init);
+    await page.goto(`${origin}${path}`);
+    await page.waitForFunction(() => window.__pageProbe !== undefined);
+    return { context, page, requested };
+  }
+
   describe('in a browser at https://example.com', () => {
-    // The page answered for example.com's application path; every other request gets a 404.
-    async function openAt(path) {
-      const context = await browser.newContext();
-      await context.route('https://example.com/**', (route) => {
-        const { pathname } = new URL(route.request().url());
-        if (pathname === '/tavrin' || pathname === '/tavrin/') {
-          return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: probedPage() });
-        }
-        return route.fulfill({ status: 404, body: 'not found' });
-      });
-      const page = await context.newPage();
-      await page.goto(`https://example.com${path}`);
-      await page.waitForFunction(() => window.__pageProbe !== undefined);
-      return { context, page };
-    }
+    const openAt = (path) => openRouted('https://example.com', path);
 
     async function apply(page, typed) {
       await page.click('#loginServerLink');
@@ -173,6 +182,62 @@ describe('server setting', () => {
         await Promise.all([page.waitForURL('https://example.com/tavrin/'), apply(page, 'example.com')]);
       } finally {
         await context.close();
+      }
+    });
+  });
+
+  describe('service worker', () => {
+    // Records each registration with what the page had done by then.
+    const recordRegistrations = () => {
+      window.registrations = [];
+      const container = navigator.serviceWorker;
+      const register = container.register.bind(container);
+      container.register = (script, ...rest) => {
+        window.registrations.push({
+          script, loading: document.readyState === 'loading', progress: document.getElementById('bootPct')?.textContent,
+        });
+        return register(script, ...rest);
+      };
+    };
+
+    it('registers "sw.js" beside the page at 127.0.0.1 and localhost, before the boot', async () => {
+      for (const origin of [server.url, server.url.replace('127.0.0.1', 'localhost')]) {
+        server.requests.length = 0;
+        const { page } = await open({ origin, signedAs: 'sw-user', init: recordRegistrations });
+        assert.deepEqual(await page.evaluate(() => window.registrations), [{ script: 'sw.js', loading: true, progress: '0%' }]);
+        const scope = await page.evaluate(async () => (await navigator.serviceWorker.ready).scope);
+        assert.equal(scope, `${origin}/tavrin/`);
+        assert.deepEqual(server.serviceWorkerRequests().map((r) => r.path), ['/tavrin/sw.js']);
+      }
+    });
+
+    it('registers nothing inside the desktop shell', async () => {
+      const { page } = await open({
+        signedAs: 'sw-user',
+        init: () => {
+          window.__VELMORA_DESKTOP__ = true;
+          window.registerCalls = 0;
+          const container = navigator.serviceWorker;
+          container.register = () => { window.registerCalls += 1; return new Promise(() => {}); };
+        },
+      });
+      await page.waitForTimeout(500);
+      assert.equal(await page.evaluate(() => window.registerCalls), 0);
+      assert.deepEqual(server.serviceWorkerRequests(), []);
+    });
+
+    it('registers over https, and nothing over plain http from another host', async () => {
+      const secure = await openRouted('https://example.com', '/tavrin/', recordRegistrations);
+      const plain = await openRouted('http://notes.example', '/tavrin/', recordRegistrations);
+      try {
+        assert.deepEqual((await secure.page.evaluate(() => window.registrations)).map((r) => r.script), ['sw.js']);
+        assert.deepEqual(await plain.page.evaluate(() => window.registrations), []);
+        await eventually(() => secure.requested.includes('/tavrin/sw.js'), { message: 'the https registration' });
+        await plain.page.waitForTimeout(300);
+        assert.ok(!plain.requested.some((p) => p.endsWith('sw.js')), plain.requested.join());
+      } finally {
+        await secure.context.close();
+        await plain.context.close();
       }
     });
   });

@@ -11,12 +11,13 @@
 //   server.setWidget({bannerDelayMs}) the chat widget's variant, until reset()
 //   server.issueToken(subject)       a signed token ("anon:..." subjects are anonymous)
 //   server.seedNotes(subject, list)  notes for an identity, returns the full notes
+//   server.serviceWorkerRequests()   the recorded requests for sw.js
 //   await server.close()
 //
 // Endpoints: the application path (`appPage`, else a stand-in page of its own), the notes API
 // POST /ext/secretary/api, POST /v1/user-ticket, GET /v1/login/methods, the provider pop-up
 // GET /v1/login/widget/<provider>, POST /v1/login/widget/password, GET /widget, GET /sw.js and
-// GET /blank (an empty document of the origin).
+// <application path>/sw.js, and GET /blank (an empty document of the origin).
 import { createServer } from 'node:http';
 import { randomBytes } from 'node:crypto';
 import { createTokenSigner } from './tokens.js';
@@ -241,7 +242,10 @@ export async function startNotesServer(options = {}) {
       return handleProviderPopup(req, res, decodeURIComponent(path.slice('/v1/login/widget/'.length)));
     }
     if (path === '/widget' && isGet) return sendText(res, 200, widgetPage(widget), 'text/html; charset=utf-8');
-    if (path === '/sw.js' && isGet) return sendText(res, 200, SERVICE_WORKER, 'text/javascript; charset=utf-8');
+    // The page registers "sw.js" beside itself, at the application path.
+    if ([`${appPath}/sw.js`, '/sw.js'].includes(path) && isGet) {
+      return sendText(res, 200, SERVICE_WORKER, 'text/javascript; charset=utf-8');
+    }
     if (path === '/blank' && isGet) return sendText(res, 200, BLANK_PAGE, 'text/html; charset=utf-8');
     return sendText(res, 404, 'not found');
   }
@@ -344,6 +348,11 @@ export async function startNotesServer(options = {}) {
 
     notesOf(subject) {
       return store.notesOf(subject);
+    },
+
+    // The requests for the service worker's script, wherever it was asked for.
+    serviceWorkerRequests() {
+      return requests.filter((r) => r.path.endsWith('/sw.js'));
     },
 
     notesRequests(action) {

@@ -1,7 +1,7 @@
 // ---- Server setting and the desktop bridge ------------------------------------------------------
 // The view dialog's server field: the page's own address normaliser, the address last applied in
 // this origin, and the switch, through the desktop shell's bridge inside the shell and by
-// navigation in a browser.
+// navigation in a browser. Also the service worker's registration, which the shell turns off.
 
 const SERVER_KEY = "tavrin_server";
 
@@ -61,4 +61,18 @@ function onServerFieldKeydown(event) {
   if (event.key !== "Enter") return;
   event.preventDefault();
   applyServer();
+}
+
+// Outside the shell only: inside it the page comes from the executable, and a service worker of
+// the origin must not answer in its place. Service workers need a secure origin.
+function registerShellCache() {
+  if (window.__VELMORA_DESKTOP__) return;
+  if (!("serviceWorker" in navigator)) return;
+  const local = location.hostname === "127.0.0.1" || location.hostname === "localhost";
+  if (location.protocol !== "https:" && !local) return;
+  try {
+    navigator.serviceWorker.register("sw.js").catch(() => {});
+  } catch {
+    // the page works without it
+  }
 }

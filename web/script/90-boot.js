@@ -1,5 +1,6 @@
 // ---- Boot splash, boot and listeners --------------------------------------------------------
-// Not built yet, so neither in the boot nor among the listeners: the service worker.
+// The start of the page: the splash with its progress, the boot with its three roads, and every
+// listener in its fixed order.
 
 // State owned here.
 let bootProgress = 0; // 0 to 100, never lower
@@ -146,7 +147,9 @@ function bind() {
 
 // ---- Start ----------------------------------------------------------------------------------
 // The sign-in message listener is in place before the boot; the script runs at the end of the
-// body, usually while the document is still loading.
+// body, usually while the document is still loading, so the service worker is asked for before
+// the boot runs.
 window.addEventListener("message", onLoginMessage);
 if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", boot);
 else boot();
+registerShellCache();
