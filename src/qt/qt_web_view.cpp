@@ -209,7 +209,9 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
   // Qt 6.4 makes a named profile's folders, and its settings file, at its default place (under the
   // user's data and cache folders) before its paths can be set. Nothing may stay outside the data
   // folder: the folders it made there are removed again, with what it put in them, once the paths
-  // point into the profile folder. Nothing is written there afterwards.
+  // point into the profile folder. The engine may still finish a settings write to the old place
+  // on a thread of its own, so they are removed once more when the first page has loaded and when
+  // the view goes.
   const QString name = QStringLiteral("main-view");
   const auto first_missing = [&name](QStandardPaths::StandardLocation base) -> QString {
     const std::vector<std::string> missing = missing_folders(
@@ -217,15 +219,13 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
             .toStdString());
     return missing.empty() ? QString() : QString::fromStdString(missing.front());
   };
-  const QStringList made_by_the_engine = {first_missing(QStandardPaths::AppDataLocation),
-                                          first_missing(QStandardPaths::CacheLocation)};
+  engine_made_folders_ = {first_missing(QStandardPaths::AppDataLocation),
+                          first_missing(QStandardPaths::CacheLocation)};
+  engine_made_folders_.removeAll(QString());
   profile_ = std::make_unique<QWebEngineProfile>(name);
   profile_->setPersistentStoragePath(profile_folder);
   profile_->setCachePath(profile_folder + QStringLiteral("/cache"));
-  for (const QString& folder : made_by_the_engine) {
-    if (!folder.isEmpty())
-      QDir(folder).removeRecursively();
-  }
+  remove_engine_made_folders();
   profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   if (!spec_.language.empty()) {
@@ -282,6 +282,9 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
             spec_.handlers.page_load(platform::PageLoadPhase::Finished, url_text(page_->url()));
           });
   connect(page_.get(), &QWebEnginePage::urlChanged, this, [this] { report_document_start(); });
+  connect(
+      page_.get(), &QWebEnginePage::loadFinished, this, [this] { remove_engine_made_folders(); },
+      Qt::SingleShotConnection);
   connect(page_.get(), &QWebEnginePage::newWindowRequested, this,
           [this](QWebEngineNewWindowRequest& request) { on_new_window(request); });
   connect(page_.get(), &QWebEnginePage::featurePermissionRequested, this,
@@ -309,6 +312,14 @@ QtWebView::~QtWebView() {
     delete popup.data();
   delete view_.data();
   profile_->removeAllUrlSchemeHandlers();
+  page_.reset();
+  profile_.reset();
+  remove_engine_made_folders();
+}
+
+void QtWebView::remove_engine_made_folders() {
+  for (const QString& folder : std::as_const(engine_made_folders_))
+    QDir(folder).removeRecursively();
 }
 
 Status QtWebView::navigate(const std::string& url) {

@@ -105,6 +105,7 @@ class QtWebView : public QObject, public platform::WebView {
   bool keep_to_engine_schemes(const QUrl& url);
   void on_permission(const QUrl& origin, QWebEnginePage::Feature feature);
   std::string channel_script() const;
+  void remove_engine_made_folders();
 
   platform::WebViewSpec spec_;
   platform::DocumentRequestHandler document_handler_;
@@ -124,6 +125,8 @@ class QtWebView : public QObject, public platform::WebView {
   QUrl string_document_url_;
   // A main-frame load has started and no document of it has begun to load yet.
   bool start_unreported_ = false;
+  // Folders outside the data folder that the profile's construction made; see the constructor.
+  QStringList engine_made_folders_;
   // Pop-up windows opened for in-app window.open calls; each deletes itself when closed.
   std::vector<QPointer<QWebEngineView>> popups_;
 };
