@@ -410,18 +410,36 @@ async function launch(side, dir) {
   return runningLaunch;
 }
 
+// Installed in every new document of the launch's page as soon as the benchmark is connected:
+// notes the time the first note row enters the list and the time of the frame after it, in the
+// page's clock. Installed before the notes page is created, it sees the row whenever it comes.
+const ROW_WATCH = `(() => {
+  if (!location.pathname.startsWith(${JSON.stringify(APP_PATH)})) return;
+  const observer = new MutationObserver(() => {
+    if (!document.querySelector("#list .note-item")) return;
+    observer.disconnect();
+    const row = { seen: performance.now() };
+    window.__benchFirstRow = row;
+    requestAnimationFrame(() => setTimeout(() => { row.painted = performance.now(); }, 0));
+  });
+  observer.observe(document, { childList: true, subtree: true });
+})()`;
+
 // Runs in the page: resolves once a note row is in the list and the frame holding it has been
-// painted, with the page's timings; null when the document is not the notes page (yet).
+// painted, with the page's timings; null when the document is not the notes page (yet). Without
+// the watcher (the document was created before the benchmark was connected) it watches from now
+// on; finding a row already there, it came too late to see when the row was drawn and says so
+// (late).
 const FIRST_ROW_PROBE = `(() => {
   if (!location.pathname.startsWith(${JSON.stringify(APP_PATH)})) return null;
   const rowShown = () => document.querySelector("#list .note-item");
   return new Promise((resolve) => {
-    const report = (seen) => requestAnimationFrame(() => setTimeout(() => {
-      const painted = performance.now();
+    const report = (seen, painted, late) => {
       const nav = performance.getEntriesByType("navigation")[0] || {};
       const api = performance.getEntriesByType("resource").filter((r) => r.name.includes("/ext/secretary/api"));
       resolve({
         timeOrigin: performance.timeOrigin,
+        late,
         seen,
         painted,
         rows: document.querySelectorAll("#list .note-item").length,
@@ -432,12 +450,18 @@ const FIRST_ROW_PROBE = `(() => {
         apiBeforeRow: api.filter((r) => r.responseEnd <= seen).length,
         firstApiEnd: api.length ? Math.min(...api.map((r) => r.responseEnd)) : null,
       });
-    }, 0));
-    if (rowShown()) return report(performance.now());
+    };
+    const afterFrame = (seen, late) => requestAnimationFrame(() => setTimeout(() => report(seen, performance.now(), late), 0));
+    if (window.__benchFirstRow) {
+      const watched = window.__benchFirstRow;
+      const poll = () => (watched.painted === undefined ? setTimeout(poll, 5) : report(watched.seen, watched.painted, false));
+      return poll();
+    }
+    if (rowShown()) return afterFrame(performance.now(), true);
     const observer = new MutationObserver(() => {
       if (!rowShown()) return;
       observer.disconnect();
-      report(performance.now());
+      afterFrame(performance.now(), false);
     });
     observer.observe(document, { childList: true, subtree: true });
   });
@@ -457,7 +481,11 @@ async function pageClient(run, deadline) {
     try {
       const targets = await CDP.List({ host: '127.0.0.1', port: run.port });
       const target = targets.find((t) => t.type === 'page' && !/^(devtools|chrome|chrome-untrusted):/.test(t.url));
-      if (target) return await CDP({ host: '127.0.0.1', port: run.port, target });
+      if (target) {
+        const client = await CDP({ host: '127.0.0.1', port: run.port, target });
+        await client.Page.addScriptToEvaluateOnNewDocument({ source: ROW_WATCH }).catch(() => {});
+        return client;
+      }
     } catch {
       // not listening yet
     }
@@ -497,9 +525,26 @@ async function settled(server, since, quietMs = 1500) {
   }
 }
 
-// One measured start from a copy of `profile`: launch to the first note row drawn and the PSS
-// of the process tree at that moment.
-async function measuredStart(bench, side, profile, road) {
+// A start that cannot be measured: the observer started after the row, or the rows did not come by the
+// road the profile was made for.
+class UnmeasuredStart extends Error {}
+const START_ATTEMPTS = 4;
+
+// One measured start from a copy of `profile`; a start that cannot be measured is made again, and
+// counted in the side's `repeated`.
+async function measuredStart(bench, side, profile, road, repeated) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await oneStart(bench, side, profile, road);
+    } catch (err) {
+      if (!(err instanceof UnmeasuredStart) || attempt === START_ATTEMPTS) throw err;
+      repeated.push(err.message);
+    }
+  }
+}
+
+// Launch to the first note row drawn and the PSS of the process tree at that moment.
+async function oneStart(bench, side, profile, road) {
   const dir = path.join(bench.workDir, 'run', side.key);
   copyTree(profile, dir);
   const run = await launch(side, dir);
@@ -513,8 +558,11 @@ async function measuredStart(bench, side, profile, road) {
     const paints = await evaluate(client, `Object.fromEntries(performance.getEntriesByType("paint").map((p) => [p.name, p.startTime]))`)
       .catch(() => ({}));
     await client.close().catch(() => {});
+    if (report.late) throw new UnmeasuredStart(`${side.name}, ${road}: the observer started after the first row`);
     const actualRoad = report.apiBeforeRow === 0 ? 'cache' : 'network';
-    if (actualRoad !== road) throw new Error(`${side.name}: the ${road} road was expected, the rows came by the ${actualRoad} road`);
+    if (actualRoad !== road) {
+      throw new UnmeasuredStart(`${side.name}: the ${road} road was expected, the rows came by the ${actualRoad} road`);
+    }
     return {
       launchToRow: report.timeOrigin + report.painted - run.launchedAt,
       launchToOrigin: report.timeOrigin - run.launchedAt,
@@ -660,6 +708,14 @@ function report(bench, sides, results) {
     console.log(`  ${side.name}: ${parts.join(', ')}`);
   }
 
+  const repeated = sides.flatMap((side) => results[side.key].repeated);
+  if (repeated.length) {
+    console.log(`\nStarts made again (not measurable): ${repeated.length}`);
+    const counts = new Map();
+    for (const reason of repeated) counts.set(reason, (counts.get(reason) || 0) + 1);
+    for (const [reason, count] of counts) console.log(`  ${count}× ${reason}`);
+  }
+
   if (RUNS_TABLE) {
     console.log('\nEvery run (launch to row ms / PSS MiB):');
     for (const side of sides) {
@@ -722,14 +778,15 @@ async function main() {
       process.stderr.write(`warming ${side.name}…\n`);
       profiles[side.key] = await warmUp(bench, side);
     }
-    const results = Object.fromEntries(sides.map((side) => [side.key, { cache: [], network: [] }]));
+    const results = Object.fromEntries(sides.map((side) => [side.key, { cache: [], network: [], repeated: [] }]));
     for (let round = 0; round < ROUNDS; round += 1) {
       // Alternating: the side that starts a round changes every round.
       const order = round % 2 ? [...sides].reverse() : sides;
       for (const road of ['cache', 'network']) {
         for (const side of order) {
           const profile = road === 'cache' ? profiles[side.key].cached : profiles[side.key].uncached;
-          results[side.key][road].push(await measuredStart(bench, side, profile, road));
+          const runs = results[side.key];
+          runs[road].push(await measuredStart(bench, side, profile, road, runs.repeated));
         }
       }
       process.stderr.write(`round ${round + 1}/${ROUNDS} done\n`);
