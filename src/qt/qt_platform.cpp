@@ -7,13 +7,19 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPixmap>
 #include <QProcess>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QShortcut>
 #include <QUrl>
 
 #include "core/browser_args.h"
 #include "core/files.h"
+#include "core/graphics.h"
 #include "qt/qt_event_loop.h"
 #include "qt/qt_tray.h"
 #include "qt/qt_web_view.h"
@@ -107,6 +113,7 @@ Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform:
     return Result<std::unique_ptr<platform::WebView>>::fail(
         "cannot use the profile folder " + spec.profile_folder + ": " + usable.error());
   }
+  choose_rendering();
   if (Status handed = hand_engine_arguments(spec.browser_args); !handed)
     return Result<std::unique_ptr<platform::WebView>>::fail(handed.error());
   if (spec.language.empty())
@@ -127,6 +134,36 @@ Status QtPlatform::hand_engine_arguments(const std::string& browser_args) {
   for (std::string& argument : arguments)
     argv_[argc_++] = argument_texts_.emplace_back(std::move(argument)).data();
   return Status::ok();
+}
+
+void QtPlatform::choose_rendering() {
+  // Qt's own settings for the scene graph are a user's choice and stand.
+  if (environment_.get &&
+      (environment_.get("QT_QUICK_BACKEND") || environment_.get("QSG_RHI_BACKEND")))
+    return;
+  // Made with the application (the contexts are shared); none means no OpenGL at all, and the
+  // engine then draws in software by itself.
+  QOpenGLContext* context = QOpenGLContext::globalShareContext();
+  if (context == nullptr)
+    return;
+  QOffscreenSurface surface;
+  surface.setFormat(context->format());
+  surface.create();
+  if (!context->makeCurrent(&surface))
+    return;
+  const auto* renderer =
+      reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+  const bool software = renderer != nullptr && is_software_gl_renderer(renderer);
+  context->doneCurrent();
+  // The view's surface is a Qt Quick widget. Over a rasteriser that runs on the processor,
+  // OpenGL only adds work: the engine's compositor, the widget's scene and the window's own
+  // compositor each draw every frame again through the emulated graphics processor, whose
+  // threads, shaders and buffers cost time at the start and memory throughout. Qt Quick's
+  // software renderer instead paints the engine's frames straight into the window, and the
+  // engine then composites in software, as Chromium itself does on these rasterisers. With a
+  // graphics processor OpenGL stays.
+  if (software)
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 std::unique_ptr<platform::Tray> QtPlatform::create_tray(const platform::TraySpec& spec) {

@@ -36,6 +36,10 @@ class QtPlatform : public platform::Platform {
   // environment variable, nothing the program starts inherits a command line.
   Status hand_engine_arguments(const std::string& browser_args);
 
+  // Chooses how the view draws, before the first view exists: in software when OpenGL is a
+  // rasteriser that runs on the processor, else through OpenGL.
+  void choose_rendering();
+
   Environment environment_;
   // No logging rules set: the engine's chatter is kept off the terminal.
   bool quiet_ = true;

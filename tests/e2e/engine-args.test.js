@@ -192,3 +192,27 @@ test('nothing the shell launches sees the engine arguments', { skip }, async () 
     await shell.stop();
   }
 });
+
+// Xvfb offers OpenGL only through Mesa's software rasterisers: the view draws in software then,
+// and the engine composites in software. Qt's own scene-graph settings are the user's choice and
+// keep OpenGL when they ask for it.
+const renderingCases = [
+  { name: 'software OpenGL, no setting', env: { QT_QUICK_BACKEND: null, QSG_RHI_BACKEND: null }, software: true },
+  { name: 'software OpenGL, the user asks for OpenGL', env: { QT_QUICK_BACKEND: null, QSG_RHI_BACKEND: 'opengl' }, software: false },
+];
+
+for (const c of renderingCases) {
+  test(`rendering: ${c.name}`, { skip }, async () => {
+    const shell = await launchShell({ server: server.url, env: c.env, debug: false });
+    try {
+      await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
+      const renderers = await waitFor(() => {
+        const found = rendererCommandLines(shell.process.pid);
+        return found.length ? found : null;
+      }, { what: 'a renderer process' });
+      for (const args of renderers) assert.equal(args.includes('--disable-gpu-compositing'), c.software, args.join(' '));
+    } finally {
+      await shell.stop();
+    }
+  });
+}
