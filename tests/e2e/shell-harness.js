@@ -280,9 +280,16 @@ export async function clickTrayIcon(button) {
 }
 
 // Opens the tray menu and picks an item by keyboard ("Down" n times, or "Up" for the last item).
+// The keys are sent once the menu's own window is shown, however long a busy machine takes.
 export async function chooseTrayMenuItem(keys) {
+  const shown = async () => {
+    const { stdout } = await execFileAsync('xdotool', ['search', '--onlyvisible', '--class', 'velmora-desktop']).catch(() => ({ stdout: '' }));
+    return stdout.split('\n').filter(Boolean);
+  };
+  const before = new Set(await shown());
   await clickTrayIcon(3);
-  await sleep(400);
+  await waitFor(async () => (await shown()).some((id) => !before.has(id)), { what: 'the tray menu' });
+  await sleep(150);
   await execFileAsync('xdotool', ['key', '--delay', '80', ...keys, 'Return']);
 }
 
