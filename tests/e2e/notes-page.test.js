@@ -58,6 +58,47 @@ test('with the seeded token the page loads and draws the server notes', { skip }
   }
 });
 
+test('a start from the cached notes draws every cached row in order, and a row clicked at once opens', { skip }, async () => {
+  const subject = 'long-reader';
+  server.seedNotes(subject, Array.from({ length: 200 }, (_, i) => ({
+    title: `Заметка ${i}`,
+    body: `Текст ${i}`,
+    updated_at: new Date(Date.parse('2024-01-01T00:00:00Z') + i * 60000).toISOString(),
+  })));
+  const dataDir = makeTempDir();
+  writeFileSync(path.join(dataDir, 'token.txt'), server.issueToken(subject));
+  const rowIds = `[...document.querySelectorAll('#list .note-item')].map((row) => row.dataset.noteId)`;
+  const cachedIds = `(() => {
+    const key = Object.keys(localStorage).find((k) => k.startsWith('tavrin.notes.cache.v1:'));
+    return key ? JSON.parse(localStorage.getItem(key)).notes.map((note) => String(note.id)) : [];
+  })()`;
+  let cached;
+  const first = await launchShell({ server: server.url, dataDir });
+  try {
+    cached = await waitFor(() => first.evaluate(cachedIds).then((ids) => ids.length === 200 && ids), { what: 'the cached list' });
+  } finally {
+    await first.stop();
+  }
+
+  // The refresh's list request is held: the rows come from the cache alone.
+  const held = server.fail({ action: 'list', hang: true });
+  const second = await launchShell({ server: server.url, dataDir });
+  try {
+    await waitFor(() => second.evaluate(`document.querySelectorAll('#list .note-item').length > 0`), { what: 'the first rows' });
+    await second.evaluate(`document.querySelector('#list .note-item:nth-child(3)').click()`);
+    await waitFor(() => second.evaluate(rowIds).then((ids) => ids.length === 200), { what: 'every cached row' });
+    assert.deepEqual(await second.evaluate(rowIds), cached);
+    await waitFor(
+      () => second.evaluate(`document.querySelector('#list .note-item.active')?.dataset.noteId ?? null`).then((id) => id === cached[2]),
+      { what: 'the clicked note opened' },
+    );
+    assert.deepEqual(await second.evaluate(rowIds), cached);
+  } finally {
+    held.release();
+    await second.stop();
+  }
+});
+
 test('without a token the page shows the sign-in gate', { skip }, async () => {
   const shell = await launchShell({ server: server.url });
   try {

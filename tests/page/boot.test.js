@@ -150,6 +150,83 @@ describe('boot', () => {
     }
   });
 
+  describe('from a long cached list', () => {
+    const SUBJECT = 'long';
+    // The server's notes as the list reply summarises them, newest first, cached by an earlier start.
+    const cachedList = () => server.notesOf(SUBJECT).slice().reverse()
+      .map(({ id, title, updated_at, revision, tags, folder }) => ({ id, title, updated_at, revision, tags, folder }));
+    const rowIds = (page) => page.$$eval('#list .note-item', (rows) => rows.map((row) => row.dataset.noteId));
+    const firstRows = (page) => page.evaluate(() => Math.ceil(window.innerHeight / 32));
+    // A start from the cache while the refresh's list request is held, with a frozen clock: nothing
+    // that waits for a frame or a timer runs until the test runs the clock on.
+    const openFromCache = async (storage = {}) => {
+      if (!server.notesOf(SUBJECT).length) {
+        server.seedNotes(SUBJECT, datedNotes(300, (i) => ({
+          title: `Заметка ${i}`, body: `Текст ${i}`, tags: [i % 2 ? 'нечёт' : 'чёт'], folder: i % 3 ? '' : `Папка ${i % 7}`,
+        })));
+      }
+      const listHeld = server.fail({ action: 'list', hang: true });
+      const cached = cachedList();
+      const opened = await open({
+        signedAs: SUBJECT,
+        clock: true,
+        storage: { ...storage, ...cacheEntry(server, SUBJECT, { savedAt: Date.parse('2025-06-01T09:00:00Z'), notes: cached, selectedId: null, selectedNote: null }) },
+      });
+      return { ...opened, cached, listHeld };
+    };
+
+    it('draws the rows a window shows first and every other row after the first frame, in order', async () => {
+      const { page, cached, listHeld } = await openFromCache();
+      const ids = cached.map((note) => String(note.id));
+      const first = await firstRows(page);
+      assert.ok(first < ids.length, String(first));
+      assert.deepEqual(await rowIds(page), ids.slice(0, first));
+      await page.clock.runFor(100);
+      await eventually(async () => (await rowIds(page)).length === ids.length, { message: 'every row' });
+      assert.deepEqual(await rowIds(page), ids);
+      listHeld.release();
+    });
+
+    it('opens a note clicked right after the start, and a drawing meanwhile stops the rest of the first one', async () => {
+      const { page, cached, listHeld } = await openFromCache();
+      const ids = cached.map((note) => String(note.id));
+      await page.click('#list .note-item:nth-child(3)');
+      await eventually(async () => (await probeGet(page, 'selectedId')) === cached[2].id, { message: 'the selection' });
+      await page.clock.runFor(1000);
+      assert.deepEqual(await rowIds(page), ids);
+      assert.deepEqual(await page.$$eval('#list .note-item.active', (rows) => rows.map((row) => row.dataset.noteId)), [ids[2]]);
+
+      // A filter drawn before the first drawing's rest has come: only its rows, however long the
+      // clock runs on.
+      const again = await openFromCache();
+      await probeCall(again.page, 'setTagFilter', 'нечёт');
+      await probeCall(again.page, 'renderList');
+      const odd = again.cached.filter((note) => note.tags.includes('нечёт')).map((note) => String(note.id));
+      assert.deepEqual(await rowIds(again.page), odd);
+      await again.page.clock.runFor(1000);
+      assert.deepEqual(await rowIds(again.page), odd);
+      listHeld.release();
+      again.listHeld.release();
+    });
+
+    it('draws the hidden tag cloud and the folder suggestions after the first frame, a shown cloud at once', async () => {
+      const cloudTags = (page) => page.$$eval('#tags .tag-filter', (buttons) => buttons.map((b) => b.dataset.tag));
+      const suggestions = (page) => page.$$eval('#folderOptions option', (options) => options.map((o) => o.value));
+      const hidden = await openFromCache();
+      assert.deepEqual(await cloudTags(hidden.page), []);
+      assert.deepEqual(await suggestions(hidden.page), []);
+      await hidden.page.clock.runFor(100);
+      await eventually(async () => (await cloudTags(hidden.page)).length === 3, { message: 'the cloud' });
+      assert.deepEqual(new Set(await cloudTags(hidden.page)), new Set(['', 'чёт', 'нечёт']));
+      assert.deepEqual(await suggestions(hidden.page), ['Папка 0', 'Папка 1', 'Папка 2', 'Папка 3', 'Папка 4', 'Папка 5', 'Папка 6']);
+
+      const shown = await openFromCache({ notes_view_v1: JSON.stringify({ tagsCloud: true }) });
+      assert.deepEqual(new Set(await cloudTags(shown.page)), new Set(['', 'чёт', 'нечёт']));
+      hidden.listHeld.release();
+      shown.listHeld.release();
+    });
+  });
+
   it('mirrors a signed identity for the chat widget at boot', async () => {
     const { page, token } = await open({ signedAs: 'alice' });
     assert.deepEqual(JSON.parse((await readStorage(page)).cw_auth), { user_id: 'alice', token });

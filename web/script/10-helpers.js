@@ -52,6 +52,13 @@ function storageRemove(key) {
   }
 }
 
+// Runs `work` once the frame after this task has been drawn, so that what the task drew is shown
+// before `work` runs. A hidden page draws no frames: there it runs in a task of its own.
+function afterNextFrame(work) {
+  if (document.visibilityState === "hidden") setTimeout(work, 0);
+  else requestAnimationFrame(() => setTimeout(work, 0));
+}
+
 // Puts a region's new rows in place of its old ones in one step. The region keeps its scroll
 // offset by itself: no layout runs between taking the old rows out and putting the new ones in, so
 // the offset is only held against the new rows. Reading or setting it here would force a layout of

@@ -28,11 +28,22 @@ const SEARCH_LIMIT = 200;
 
 // The panes drawn from the store's state. Each pane's renderer belongs to its own section; these
 // are the only places where the store asks for drawing. Of the sidebar's three regions only the
-// one its mode shows is drawn: the others are drawn when the mode changes to them.
-function drawSidebarViews() {
-  renderTags();
+// one its mode shows is drawn: the others are drawn when the mode changes to them. At the start
+// (`atStart`) what the window does not show waits for the first frame: the tag cloud, unless the
+// view settings show it, and the folder suggestions, which only the editor's folder field shows.
+function drawSidebarViews(atStart) {
+  if (!atStart) {
+    renderTags();
+    renderShownTree();
+    renderFolderOptions();
+    return;
+  }
+  if (viewSettings.tagsCloud) renderTags();
   renderShownTree();
-  renderFolderOptions();
+  afterNextFrame(() => {
+    renderTags();
+    renderFolderOptions();
+  });
 }
 
 function drawNoteList() {
@@ -229,7 +240,7 @@ function restoreNotesCache() {
   selectedNote = absent(entry.selectedNote) ? null : entry.selectedNote;
   listSignature = listSignatureOf(notes);
 
-  drawSidebarViews();
+  drawSidebarViews(true);
   drawNoteList();
   if (selectedId !== null && selectedNote) {
     resetDetailTab();

@@ -9,6 +9,7 @@ let selectedTag = ""; // the tag filter; "" for none
 let selectedFolder = ""; // the folder filter; "" for none, "__none__" for notes without a folder
 let tagsSignature = ""; // of the tag cloud last drawn
 let tagCollator = null;
+let listDrawing = 0; // counts the list's drawings, so that the slices of an earlier one stop
 
 // A Map, so that a tag such as "constructor" or "__proto__" finds nothing it was not given.
 const TAG_ICON_FALLBACK = new Map([
@@ -56,6 +57,10 @@ const FOLDER_MARK = "\u{1F4C1}";
 const OPEN_TASK_MARK = "\u2611";
 const LIST_TAGS_PER_ROW = 5;
 const LIST_SNIPPET_LENGTH = 160;
+// The first drawing of the list draws this many rows per pixel of the window's height at once (no
+// row is lower than 32 pixels), and the rest after the frame, this many per task.
+const FIRST_ROWS_PER_PIXEL = 1 / 32;
+const LATER_ROWS_PER_SLICE = 100;
 
 function noteTags(note) {
   return note && Array.isArray(note.tags) ? note.tags : [];
@@ -196,9 +201,13 @@ function onNoteListClick(event) {
   selectNote(rowNoteId(row)).then(() => restoreLeftNav("list", "data-note-id", "noteId", idText));
 }
 
+// A list drawn into a list without rows (the first drawing, at the start) draws the rows a window
+// can show at once, and the rest below them after the frame that shows those, in slices; every
+// other drawing replaces all rows at once. A drawing stops the slices of an earlier one.
 function renderList() {
   const list = $("list");
   if (!list) return;
+  const drawing = ++listDrawing;
   const heights = rowHeights(list, ".note-item", (row) => row.dataset.noteId);
   renderFolderFilter();
 
@@ -211,10 +220,24 @@ function renderList() {
     return;
   }
   const focus = focusedRow(list);
+  const first = list.querySelector(".note-item")
+    ? kept.length
+    : Math.min(kept.length, Math.ceil(window.innerHeight * FIRST_ROWS_PER_PIXEL));
   const rows = document.createDocumentFragment();
-  for (const note of kept) rows.appendChild(noteRow(note, heights.get(textOf(note.id))));
+  for (let i = 0; i < first; i++) rows.appendChild(noteRow(kept[i], heights.get(textOf(kept[i].id))));
   replaceRows(list, rows);
   refocusRow(list, focus);
+  if (first < kept.length) afterNextFrame(() => appendListRows(list, kept, first, drawing));
+}
+
+// Appends the rows of `kept` from `start` on, a slice per task, while no other drawing came.
+function appendListRows(list, kept, start, drawing) {
+  if (drawing !== listDrawing) return;
+  const end = Math.min(kept.length, start + LATER_ROWS_PER_SLICE);
+  const rows = document.createDocumentFragment();
+  for (let i = start; i < end; i++) rows.appendChild(noteRow(kept[i]));
+  list.appendChild(rows);
+  if (end < kept.length) setTimeout(() => appendListRows(list, kept, end, drawing), 0);
 }
 
 // Sets the folder filter ("" for none, "__none__" for notes without a folder); the caller draws.
