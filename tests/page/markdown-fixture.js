@@ -10,7 +10,7 @@ export const markdownStyles = readFileSync(`${repoRoot}web/styles/40-markdown.cs
 
 // The shared helpers the section calls, as the helpers section defines them.
 const helpersSource = readFileSync(`${repoRoot}web/script/10-helpers.js`, "utf8");
-const sharedHelpers = ["textOf", "failureText"]
+const sharedHelpers = ["textOf", "failureText", "keptText"]
   .map((name) => helpersSource.match(new RegExp(`^function ${name}\\(.*\\) \\{\\n[\\s\\S]*?\\n\\}\\n`, "m"))[0])
   .join("");
 

@@ -113,16 +113,21 @@ function failureText(err) {
   return (err && err.message) || String(err);
 }
 
-function fmtDate(value) {
-  if (!value) return "";
-  const key = typeof value + ":" + String(value);
-  let text = dateTexts.get(key);
+// The text made for a key, kept in `texts` so that a redraw makes none twice; the kept texts are
+// dropped all at once when they reach `limit`.
+function keptText(texts, limit, key, make) {
+  let text = texts.get(key);
   if (text === undefined) {
-    if (dateTexts.size >= DATE_TEXTS_LIMIT) dateTexts.clear();
-    text = formatDate(value);
-    dateTexts.set(key, text);
+    if (texts.size >= limit) texts.clear();
+    text = make();
+    texts.set(key, text);
   }
   return text;
+}
+
+function fmtDate(value) {
+  if (!value) return "";
+  return keptText(dateTexts, DATE_TEXTS_LIMIT, typeof value + ":" + String(value), () => formatDate(value));
 }
 
 function formatDate(value) {

@@ -41,13 +41,7 @@ function isoToday() {
 
 function fmtDueDate(iso) {
   const text = textOf(iso);
-  let shown = dueDateTexts.get(text);
-  if (shown === undefined) {
-    if (dueDateTexts.size >= DUE_DATE_TEXTS_LIMIT) dueDateTexts.clear();
-    shown = formatDueDate(text);
-    dueDateTexts.set(text, shown);
-  }
-  return shown;
+  return keptText(dueDateTexts, DUE_DATE_TEXTS_LIMIT, text, () => formatDueDate(text));
 }
 
 function formatDueDate(text) {
