@@ -328,12 +328,17 @@ async function createFolder() {
   const name = textOf(answer).trim();
   if (!name) return;
   clearSearch();
+  await makeFolder(name, "Папка создана", "Не удалось создать папку: ");
+}
+
+// Asks the server for the folder and reloads the list; the toast says how it went.
+async function makeFolder(path, doneText, failedText) {
   try {
-    await notesCall({ action: "folder_create", folder: name });
+    await notesCall({ action: "folder_create", folder: path });
     await refreshNotes(false);
-    toast("Папка создана");
+    toast(doneText);
   } catch (err) {
-    toast("Не удалось создать папку: " + failureText(err));
+    toast(failedText + failureText(err));
   }
 }
 

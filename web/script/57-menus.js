@@ -288,13 +288,7 @@ async function createSubfolder(parent) {
   const name = textOf(prompt("Имя подпапки", "")).trim();
   if (!name) return;
   const path = parent && parent !== NO_FOLDER_KEY ? parent + "/" + name : name;
-  try {
-    await notesCall({ action: "folder_create", folder: path });
-    await refreshNotes(false);
-    toast("Подпапка создана");
-  } catch (err) {
-    toast("Не удалось создать подпапку: " + failureText(err));
-  }
+  await makeFolder(path, "Подпапка создана", "Не удалось создать подпапку: ");
 }
 
 async function setTagIcon(tag) {
