@@ -201,12 +201,16 @@ async function measureVariant(page, variant) {
   };
 }
 
-// The preview shows what a whole drawing of the final text gives.
+// The preview shows what a whole drawing of the final text gives (a long preview groups its
+// parts into chunks).
 async function previewFollows(page) {
   const same = await page.evaluate(() => {
     const reference = document.createElement('div');
     reference.innerHTML = window.__pageProbe.call('renderMarkdown', [document.getElementById('editBody').value]);
-    return reference.innerHTML === document.getElementById('preview').innerHTML;
+    const preview = document.getElementById('preview');
+    const chunks = preview.querySelectorAll(':scope > .preview-chunk');
+    const drawn = chunks.length ? [...chunks].map((chunk) => chunk.innerHTML).join('') : preview.innerHTML;
+    return reference.innerHTML === drawn;
   });
   if (!same) throw new Error('the preview does not show the typed text');
 }

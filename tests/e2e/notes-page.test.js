@@ -20,6 +20,12 @@ before(async () => {
     { title: 'Вторая', body: 'Просто текст', tags: ['работа'] },
   ]);
   other = await startNotesServer();
+  const runs = [(i) => `## Раздел ${i}`, (i) => `Абзац ${i} с *выделением*.\nВторая строка.`, () => '---',
+    (i) => `- [ ] дело ${i} @due(2030-01-02)`, (i) => `> цитата ${i}`, () => '```\nкод\n```', (i) => `- пункт ${i}`];
+  server.seedNotes('writer', [{
+    title: 'Длинная',
+    body: Array.from({ length: 400 }, (_, i) => runs[(i * 5 + (i >> 2)) % runs.length](i)).join('\n\n'),
+  }]);
 });
 after(async () => {
   await server?.close();
@@ -96,6 +102,52 @@ test('a start from the cached notes draws every cached row in order, and a row c
   } finally {
     held.release();
     await second.stop();
+  }
+});
+
+test('the editor draws a long note\'s preview in chunks that place every part as one drawing does', { skip }, async () => {
+  const dataDir = makeTempDir();
+  writeFileSync(path.join(dataDir, 'token.txt'), server.issueToken('writer'));
+  const shell = await launchShell({ server: server.url, dataDir });
+  try {
+    await waitFor(() => shell.evaluate(`document.querySelectorAll('#list .note-item').length === 1`), { what: 'the note list' });
+    await shell.evaluate(`document.querySelector('#list .note-item').click()`);
+    await waitFor(() => shell.evaluate(`Boolean(document.querySelector('#detail .note-body'))`), { what: 'the opened note' });
+    await shell.evaluate(`[...document.querySelectorAll('#detail .actions button')].find((b) => b.textContent.includes('Редактировать')).click()`);
+    // The detail pane draws the whole body at once; its boxes are live, the preview's are not.
+    // Once every chunk has been laid out, the blocks lie where they lie in that drawing, also the
+    // ones in chunks out of view, and the scrolled height is the same.
+    const compare = `(() => {
+      const preview = document.getElementById('preview');
+      const chunks = [...preview.children];
+      const reference = document.createElement('div');
+      reference.className = preview.className;
+      reference.style.cssText = 'position: absolute; left: 0; top: 0; visibility: hidden; box-sizing: border-box; width: ' + preview.offsetWidth + 'px; height: ' + preview.offsetHeight + 'px';
+      reference.innerHTML = document.querySelector('#detail .note-body').innerHTML;
+      const drawnHtml = document.createElement('div');
+      drawnHtml.innerHTML = chunks.map((chunk) => chunk.innerHTML).join('');
+      for (const box of [...reference.querySelectorAll('input'), ...drawnHtml.querySelectorAll('input')]) {
+        box.disabled = false;
+        box.disabled = true;
+      }
+      preview.parentNode.append(reference);
+      const tops = (scroller, blocks) => blocks.map((block) => Math.round(block.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop));
+      const result = {
+        chunks: chunks.length,
+        laidOut: chunks.every((chunk) => chunk.classList.contains('preview-chunk') && chunk.classList.contains('laid-out')),
+        sameHtml: drawnHtml.innerHTML === reference.innerHTML,
+        drawn: [preview.scrollHeight, ...tops(preview, chunks.flatMap((chunk) => [...chunk.children]))],
+        whole: [reference.scrollHeight, ...tops(reference, [...reference.children])],
+      };
+      reference.remove();
+      return result;
+    })()`;
+    const result = await waitFor(() => shell.evaluate(compare).then((r) => r.laidOut && r), { what: 'the laid-out chunks' });
+    assert.ok(result.chunks > 3, `${result.chunks} chunks`);
+    assert.ok(result.sameHtml);
+    assert.deepEqual(result.drawn, result.whole);
+  } finally {
+    await shell.stop();
   }
 });
 

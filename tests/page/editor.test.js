@@ -391,6 +391,98 @@ describe('note editor', () => {
       '<p>новое</p>\n<p data-kept="yes">абзац</p>\n<p>хвост и ещё</p>');
   });
 
+  it('groups a long preview into chunks that hold, place and size every part as one drawing does', async () => {
+    const { page } = await pageWith([]);
+    await openWith(page, () => page.click('#newNote'));
+    // 400 runs, many of them headings and rules, whose top margins would collapse with the
+    // bottom margin in front of them; then edits that move parts across chunks and make
+    // headings of the first parts of chunks.
+    const kinds = [
+      (i) => `## Раздел ${i}`, (i) => `Абзац ${i} с *выделением* и \`кодом\`.\nВторая строка.`, () => '---',
+      (i) => `- пункт ${i}\n- ещё`, (i) => `- [ ] дело ${i} @due(2030-01-0${1 + (i % 9)})`, (i) => `> цитата ${i}`,
+      () => '```\nкод\n```', (i) => `# Заголовок ${i}`,
+    ];
+    let body = Array.from({ length: 400 }, (_, i) => kinds[(i * 7 + (i >> 3)) % kinds.length](i)).join('\n\n');
+    const retype = (text) => page.$eval('#editBody', (area, value) => {
+      area.value = value;
+      area.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    }, text);
+    // The drawn content with the chunks taken away, and the whole drawing of the text.
+    const contents = () => page.evaluate(() => {
+      const preview = document.getElementById('preview');
+      const chunks = [...preview.children].filter((node) => node.classList.contains('preview-chunk'));
+      const reference = document.createElement('div');
+      reference.innerHTML = window.__pageProbe.call('renderMarkdown', [document.getElementById('editBody').value]);
+      return [chunks.map((chunk) => chunk.innerHTML).join(''), reference.innerHTML, chunks.length];
+    });
+    // Where every block of the preview lies in its scrolled content, next to the same in a copy of
+    // the preview drawn whole at once; and whether a chunk out of view is skipped.
+    const geometry = () => page.evaluate(() => {
+      const preview = document.getElementById('preview');
+      const chunks = [...preview.children];
+      const reference = document.createElement('div');
+      reference.className = preview.className;
+      reference.style.cssText = `position: absolute; left: 0; top: 0; visibility: hidden; box-sizing: border-box; width: ${preview.offsetWidth}px; height: ${preview.offsetHeight}px`;
+      reference.innerHTML = window.__pageProbe.call('renderMarkdown', [document.getElementById('editBody').value]);
+      preview.parentNode.append(reference);
+      const tops = (scroller, blocks) => blocks.map((block) => Math.round(block.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop));
+      const result = {
+        laidOut: chunks.every((chunk) => chunk.classList.contains('laid-out')),
+        skipped: !chunks.at(-1).firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
+        drawn: [preview.scrollHeight, ...tops(preview, chunks.flatMap((chunk) => [...chunk.children]))],
+        whole: [reference.scrollHeight, ...tops(reference, [...reference.children])],
+      };
+      reference.remove();
+      return result;
+    });
+    // Chunks changed by typing are measured again once it pauses.
+    const placedAsWhole = async (label) => {
+      let last;
+      await eventually(async () => {
+        last = await geometry();
+        return last.laidOut && JSON.stringify(last.drawn) === JSON.stringify(last.whole);
+      }, { message: label }).catch(() => assert.deepEqual(last.drawn, last.whole, `${label}, laid out: ${last.laidOut}`));
+      assert.ok(last.skipped, `${label}: the last chunk, out of view, is skipped`);
+    };
+
+    await retype(body);
+    await nextFrame(page);
+    const [drawn, whole, chunkCount] = await contents();
+    assert.equal(drawn, whole);
+    assert.ok(chunkCount >= 400 / 96, `${chunkCount} chunks`);
+    await placedAsWhole('drawn at once');
+
+    // A heading comes to start a chunk when the paragraph in front of it goes.
+    const firstParagraph = await page.$eval('#preview', (preview) => [...preview.children].slice(1)
+      .map((chunk) => chunk.firstElementChild.textContent).find((text) => text.startsWith('Абзац ')));
+    const run = kinds[1](Number(/Абзац (\d+)/.exec(firstParagraph)[1]));
+    body = body.replace(`${run}\n\n`, `${run}\n\n## Вставка\n\n`);
+    await retype(body);
+    await nextFrame(page);
+    body = body.replace(`${run}\n\n`, '');
+    await retype(body);
+    await nextFrame(page);
+    await placedAsWhole('a heading at the start of a chunk');
+
+    let seed = 11;
+    const next = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return (seed >>> 8) % n;
+    };
+    const pieces = ['# ', '## ', '---\n', '\n\n', '\n\n## Новый\n\n', 'текст', '- ', '```\n'];
+    for (let step = 0; step < 60; step++) {
+      // Mostly at the start of a line, where a piece changes what the line is.
+      const lineStart = body.lastIndexOf('\n', next(body.length)) + 1;
+      body = next(4) ? body.slice(0, lineStart) + pieces[next(pieces.length)] + body.slice(lineStart)
+        : body.slice(0, lineStart) + body.slice(lineStart + 1 + next(40));
+      await retype(body);
+      await nextFrame(page);
+      const [drawnNow, wholeNow] = await contents();
+      assert.equal(drawnNow, wholeNow, `step ${step}`);
+    }
+    await placedAsWhole('after the edits');
+  });
+
   it('scrolls the preview in proportion to the text, not the other way round', async () => {
     const { page } = await pageWith([]);
     await openWith(page, () => page.click('#newNote'));

@@ -8,6 +8,9 @@ let previewFrame = 0; // the animation frame that will draw the preview, or 0
 let previewParts = []; // the drawn preview: per part of the rendering its HTML and its nodes
 let previewRuns = {}; // what the renderer may reuse from the last drawing (renderMarkdownParts)
 let followAfterDrawing = false; // the text scrolled while a drawing was pending
+let previewChunkSizes = null; // the observer that marks a chunk laid out once it has been sized
+const chunksToMeasure = new Set(); // chunks changed since the typing last paused
+let chunkMeasureTimer = 0;
 
 const EDITOR_FOCUS_DELAY_MS = 30;
 const MD_PLACEHOLDER = "текст";
@@ -125,6 +128,9 @@ function renderPreview() {
 function forgetPreview() {
   cancelPreviewFrame();
   $("preview").replaceChildren();
+  if (previewChunkSizes) previewChunkSizes.disconnect();
+  clearTimeout(chunkMeasureTimer);
+  chunksToMeasure.clear();
   previewParts = [];
   previewRuns = {};
 }
@@ -132,7 +138,25 @@ function forgetPreview() {
 // The parts of a rendering are joined with line feeds; each part's HTML closes every element it
 // opens, so parsing the parts one by one gives the nodes that parsing them joined would. The
 // drawn parts in front of and behind the changed ones keep their nodes. A drawn part holds its
-// HTML, the line feed in front of it (none for the first part) and its nodes.
+// HTML, the line feed in front of it (none for the first part), its nodes and the box that holds
+// them: the preview itself, or one of its chunks.
+//
+// A long note has thousands of parts, and the engine lays out and paints a container's children
+// again when one of them changes. So once the preview holds more than PREVIEW_CHUNK_MAX parts,
+// they are grouped into chunks of about PREVIEW_CHUNK_PARTS: a change then lays out one chunk,
+// and a chunk out of view is neither laid out nor painted (content-visibility, from the frame
+// after it was laid out, so that its size out of view is the one it was laid out with; a chunk
+// that changes is laid out once more). Joined, the chunks' HTML is the parts' HTML.
+const PREVIEW_CHUNK_PARTS = 48;
+const PREVIEW_CHUNK_MAX = 2 * PREVIEW_CHUNK_PARTS;
+const PREVIEW_REMEASURE_DELAY_MS = 500;
+// A chunk contains its margins, where parts alone would collapse the margins that meet between
+// them into the larger one. Every block of a rendering has a bottom margin at least as large as
+// the top margin of a list (its first item's) or of any other block but a heading or a rule,
+// and the style sheet takes the top margin of a chunk's first block away; so a chunk starts
+// with a part that does not begin with a heading or a rule, and the spacing stays the same.
+const MARGIN_ABOVE = /^<(?:h[1-6]|hr)[\s>]/;
+
 function patchPreview(preview, parts) {
   const drawn = previewParts;
   let start = 0;
@@ -143,7 +167,16 @@ function patchPreview(preview, parts) {
     drawnEnd--;
     partsEnd--;
   }
-  for (const part of drawn.slice(start, drawnEnd)) {
+  const removed = drawn.slice(start, drawnEnd);
+  const kept = drawn.slice(drawnEnd);
+  const next = kept[0];
+  // The new parts follow the part in front of them in its box, so that none but the first part
+  // of all starts a chunk; else they take the place of the first removed part, else precede the
+  // part behind them.
+  const box = start > 0 ? drawn[start - 1].box : removed.length ? removed[0].box : next ? next.box : preview;
+  const changed = new Set([box]);
+  for (const part of removed) {
+    changed.add(part.box);
     if (part.lineFeed) part.lineFeed.remove();
     for (const node of part.nodes) node.remove();
   }
@@ -153,14 +186,15 @@ function patchPreview(preview, parts) {
   for (let i = start; i < partsEnd; i++) {
     parser.innerHTML = parts[i];
     const lineFeed = i > 0 ? document.createTextNode("\n") : null;
-    const part = { html: parts[i], lineFeed, nodes: [...parser.childNodes] };
+    const part = { html: parts[i], lineFeed, nodes: [...parser.childNodes], box };
     if (part.lineFeed) fragment.append(part.lineFeed);
     fragment.append(...part.nodes);
     made.push(part);
   }
-  const kept = drawn.slice(drawnEnd);
-  const next = kept[0];
-  preview.insertBefore(fragment, next ? next.lineFeed || next.nodes[0] : null);
+  box.insertBefore(fragment, next && next.box === box ? next.lineFeed || next.nodes[0] : null);
+  for (const part of removed) {
+    if (part.box !== preview && !part.box.firstChild) part.box.remove();
+  }
   previewParts = drawn.slice(0, start).concat(made, kept);
   // The first part kept behind may have become the first of all, or may no longer be.
   if (next && partsEnd === 0 && next.lineFeed) {
@@ -168,8 +202,87 @@ function patchPreview(preview, parts) {
     next.lineFeed = null;
   } else if (next && partsEnd > 0 && !next.lineFeed) {
     next.lineFeed = document.createTextNode("\n");
-    preview.insertBefore(next.lineFeed, next.nodes[0]);
+    next.box.insertBefore(next.lineFeed, next.nodes[0]);
   }
+  if (next) keepChunkStart(partsEnd, changed);
+  changed.delete(preview);
+  if (made.length) splitPreviewBox(preview, box, start);
+  remeasureChunks(changed);
+}
+
+// When the part at `index` starts a chunk (the parts in front of it went), it moves to the end
+// of the chunk before while it begins with a margin above, and so do the parts after it.
+function keepChunkStart(index, changed) {
+  for (let i = index; i > 0 && i < previewParts.length; i++) {
+    const part = previewParts[i];
+    const before = previewParts[i - 1].box;
+    if (part.box === before || !MARGIN_ABOVE.test(part.html)) return;
+    const left = part.box;
+    if (part.lineFeed) before.append(part.lineFeed);
+    before.append(...part.nodes);
+    part.box = before;
+    changed.add(before);
+    changed.add(left);
+    if (!left.firstChild) left.remove();
+  }
+}
+
+// Regroups the parts of `box`, which holds previewParts[at], into chunks when it holds too many.
+function splitPreviewBox(preview, box, at) {
+  let first = at;
+  while (first > 0 && previewParts[first - 1].box === box) first--;
+  let end = at;
+  while (end < previewParts.length && previewParts[end].box === box) end++;
+  if (end - first <= PREVIEW_CHUNK_MAX) return;
+  const chunks = [];
+  let chunk = null;
+  let count = 0;
+  for (const part of previewParts.slice(first, end)) {
+    const full = count >= PREVIEW_CHUNK_MAX || (count >= PREVIEW_CHUNK_PARTS && !MARGIN_ABOVE.test(part.html));
+    if (!chunk || full) {
+      chunk = document.createElement("div");
+      chunk.className = "preview-chunk";
+      chunks.push(chunk);
+      count = 0;
+    }
+    if (part.lineFeed) chunk.append(part.lineFeed);
+    chunk.append(...part.nodes);
+    part.box = chunk;
+    count++;
+  }
+  // A box of the preview itself held every part.
+  if (box === preview) preview.append(...chunks);
+  else box.replaceWith(...chunks);
+  for (const made of chunks) measureChunk(made);
+}
+
+// Has a chunk laid out whole in the next frame and skipped out of view from then on: the
+// observer reports once the chunk has been sized.
+function measureChunk(chunk) {
+  if (!chunk.isConnected) return;
+  if (!previewChunkSizes) {
+    previewChunkSizes = new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        entry.target.classList.add("laid-out");
+        previewChunkSizes.unobserve(entry.target);
+      }
+    });
+  }
+  chunk.classList.remove("laid-out");
+  previewChunkSizes.observe(chunk);
+}
+
+// A chunk out of view keeps the size it was laid out with, also when its parts change; laying it
+// out whole again costs a frame, so the chunks changed while typing are measured again once the
+// typing pauses.
+function remeasureChunks(changed) {
+  for (const chunk of changed) chunksToMeasure.add(chunk);
+  if (!chunksToMeasure.size) return;
+  clearTimeout(chunkMeasureTimer);
+  chunkMeasureTimer = setTimeout(() => {
+    for (const chunk of chunksToMeasure) measureChunk(chunk);
+    chunksToMeasure.clear();
+  }, PREVIEW_REMEASURE_DELAY_MS);
 }
 
 // The preview follows the text in proportion; the text does not follow the preview. A frame
