@@ -5,12 +5,11 @@
 // State owned here.
 let editingNote = null; // the note the dialog was opened with; null for a new note
 let previewFrame = 0; // the animation frame that will draw the preview, or 0
-let previewParts = []; // the drawn preview: per part of the rendering its HTML and its nodes
+let previewParts = []; // the drawn preview: per part of the rendering its HTML, nodes and box
 let previewRuns = {}; // what the renderer may reuse from the last drawing (renderMarkdownParts)
 let followAfterDrawing = false; // the text scrolled while a drawing was pending
 let previewChunkSizes = null; // the observer that marks a chunk laid out once it has been sized
-const chunksToMeasure = new Set(); // chunks changed since the typing last paused
-let chunkMeasureTimer = 0;
+let chunkMeasureTimer = 0; // measures the chunks changed while typing once it pauses
 
 const EDITOR_FOCUS_DELAY_MS = 30;
 const MD_PLACEHOLDER = "текст";
@@ -150,6 +149,7 @@ function forgetPreview() {
 const PREVIEW_CHUNK_PARTS = 48;
 const PREVIEW_CHUNK_MAX = 2 * PREVIEW_CHUNK_PARTS;
 const PREVIEW_REMEASURE_DELAY_MS = 500;
+const chunksToMeasure = new Set(); // chunks changed since the typing last paused
 // A chunk contains its margins, where parts alone would collapse the margins that meet between
 // them into the larger one. Every block of a rendering has a bottom margin at least as large as
 // the top margin of a list (its first item's) or of any other block but a heading or a rule,
