@@ -158,11 +158,6 @@ async function typeAndMeasure(page) {
   return record;
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
-
 // The editor's own drawings of the preview, timed (the page must carry the probe).
 async function timeDrawings(page) {
   await page.evaluate(() => {
@@ -177,23 +172,27 @@ async function timeDrawings(page) {
   });
 }
 
-async function measureVariant(page, variant) {
-  const runs = [];
-  for (let run = 0; run < RUNS; run++) {
-    await openEditorOn(page);
-    if (variant.detach) await detachEditor(page, variant.redraw);
-    if (variant.timed) await timeDrawings(page);
-    runs.push(await typeAndMeasure(page));
-    if (variant.check) await variant.check(page);
-    await closeEditor(page);
-    if (variant.detach) await reattachEditor(page);
-  }
+async function measureRun(page, variant) {
+  await openEditorOn(page);
+  if (variant.detach) await detachEditor(page, variant.redraw);
+  if (variant.timed) await timeDrawings(page);
+  const record = await typeAndMeasure(page);
+  if (variant.check) await variant.check(page);
+  await closeEditor(page);
+  if (variant.detach) await reattachEditor(page);
+  return record;
+}
+
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];
+
+function summary(runs) {
   const waits = runs.flatMap((r) => r.waits);
   const frames = runs.flatMap((r) => r.frames.slice(1));
   const drawings = runs.flatMap((r) => r.drawings);
   return {
     longest: Math.max(...waits),
-    median: median(waits),
+    median: quantile(waits, 0.5),
+    p90: quantile(waits, 0.9),
     overFrame: waits.filter((w) => w > FRAME_MS).length / waits.length,
     longestFrame: Math.max(...frames),
     drawings: drawings.length,
@@ -229,18 +228,25 @@ const servers = [await startPageServer()];
 try {
   const page = await openAccountPage(browser, servers[0]);
   const variants = [
-    ['the text field alone', { detach: true, redraw: false }],
-    ['whole preview at every key (as before)', { detach: true, redraw: true }],
-    ['the editor as built', { check: previewFollows, timed: true }],
+    ['the text field alone', page, { detach: true, redraw: false }],
+    ['the editor as built', page, { check: previewFollows, timed: true }],
   ];
-  const results = [];
-  for (const [label, variant] of variants) results.push([label, await measureVariant(page, variant)]);
   if (COMPARE) {
     const other = await startNotesServer({ appPage: readFileSync(COMPARE) });
     servers.push(other);
-    const comparePage = await openAccountPage(browser, other);
-    results.push([`the editor of ${COMPARE.split('/').pop()}`, await measureVariant(comparePage, {})]);
+    variants.push([`the editor of ${COMPARE.split('/').pop()}`, await openAccountPage(browser, other), {}]);
   }
+  // The variants take turns, run by run, so that a slower spell of the machine falls on all. The
+  // whole preview at every key comes once, last: it leaves the page seconds of work and garbage.
+  const runs = variants.map(() => []);
+  for (let run = 0; run < RUNS; run++) {
+    for (const [index, [, variantPage, variant]] of variants.entries()) {
+      runs[index].push(await measureRun(variantPage, variant));
+    }
+  }
+  variants.splice(1, 0, ['whole preview at every key (as before, once)', page, { detach: true, redraw: true }]);
+  runs.splice(1, 0, [await measureRun(page, variants[1][2])]);
+  const results = variants.map(([label], index) => [label, summary(runs[index])]);
 
   const body = await page.evaluate(() => window.__pageProbe.get('selectedNote').body.length);
   console.log(`Editor typing benchmark, chromium ${browser.version()}: a ${Math.round(body / 1024)} KB note, ` +
@@ -248,10 +254,10 @@ try {
   console.log('a key waits: from the key\'s creation to the end of the page\'s handling of its input (ms);');
   console.log(`target: the longest wait below one frame (${FRAME_MS} ms). The page's drawings: how many, and`);
   console.log('the longest (the preview drawn at an input, or once per frame), in ms');
-  console.log(`  ${''.padEnd(42)}${'longest'.padStart(9)}${'median'.padStart(9)}${'> 16 ms'.padStart(9)}` +
+  console.log(`  ${''.padEnd(42)}${'longest'.padStart(9)}${'median'.padStart(9)}${'90%'.padStart(9)}${'> 16 ms'.padStart(9)}` +
     `${'longest frame'.padStart(15)}${'drawings'.padStart(10)}${'longest'.padStart(9)}`);
   for (const [label, r] of results) {
-    console.log(`  ${label.padEnd(42)}${r.longest.toFixed(1).padStart(9)}${r.median.toFixed(1).padStart(9)}` +
+    console.log(`  ${label.padEnd(42)}${r.longest.toFixed(1).padStart(9)}${r.median.toFixed(1).padStart(9)}${r.p90.toFixed(1).padStart(9)}` +
       `${`${Math.round(r.overFrame * 100)}%`.padStart(9)}${r.longestFrame.toFixed(1).padStart(15)}` +
       `${String(r.drawings).padStart(10)}${r.longestDrawing.toFixed(1).padStart(9)}`);
   }
