@@ -174,9 +174,9 @@ function patchPreview(preview, parts) {
   // of all starts a chunk; else they take the place of the first removed part, else precede the
   // part behind them.
   const box = start > 0 ? drawn[start - 1].box : removed.length ? removed[0].box : next ? next.box : preview;
-  const changed = new Set([box]);
+  chunksToMeasure.add(box);
   for (const part of removed) {
-    changed.add(part.box);
+    chunksToMeasure.add(part.box);
     if (part.lineFeed) part.lineFeed.remove();
     for (const node of part.nodes) node.remove();
   }
@@ -204,15 +204,15 @@ function patchPreview(preview, parts) {
     next.lineFeed = document.createTextNode("\n");
     next.box.insertBefore(next.lineFeed, next.nodes[0]);
   }
-  if (next) keepChunkStart(partsEnd, changed);
-  changed.delete(preview);
+  if (next) keepChunkStart(partsEnd);
+  chunksToMeasure.delete(preview);
   if (made.length) splitPreviewBox(preview, box, start);
-  remeasureChunks(changed);
+  remeasureChunksLater();
 }
 
 // When the part at `index` starts a chunk (the parts in front of it went), it moves to the end
 // of the chunk before while it begins with a margin above, and so do the parts after it.
-function keepChunkStart(index, changed) {
+function keepChunkStart(index) {
   for (let i = index; i > 0 && i < previewParts.length; i++) {
     const part = previewParts[i];
     const before = previewParts[i - 1].box;
@@ -221,8 +221,8 @@ function keepChunkStart(index, changed) {
     if (part.lineFeed) before.append(part.lineFeed);
     before.append(...part.nodes);
     part.box = before;
-    changed.add(before);
-    changed.add(left);
+    chunksToMeasure.add(before);
+    chunksToMeasure.add(left);
     if (!left.firstChild) left.remove();
   }
 }
@@ -275,8 +275,7 @@ function measureChunk(chunk) {
 // A chunk out of view keeps the size it was laid out with, also when its parts change; laying it
 // out whole again costs a frame, so the chunks changed while typing are measured again once the
 // typing pauses.
-function remeasureChunks(changed) {
-  for (const chunk of changed) chunksToMeasure.add(chunk);
+function remeasureChunksLater() {
   if (!chunksToMeasure.size) return;
   clearTimeout(chunkMeasureTimer);
   chunkMeasureTimer = setTimeout(() => {
