@@ -244,8 +244,9 @@ try {
       runs[index].push(await measureRun(variantPage, variant));
     }
   }
-  variants.splice(1, 0, ['whole preview at every key (as before, once)', page, { detach: true, redraw: true }]);
-  runs.splice(1, 0, [await measureRun(page, variants[1][2])]);
+  const whole = { detach: true, redraw: true };
+  variants.splice(1, 0, ['whole preview at every key (as before, once)', page, whole]);
+  runs.splice(1, 0, [await measureRun(page, whole)]);
   const results = variants.map(([label], index) => [label, summary(runs[index])]);
 
   const body = await page.evaluate(() => window.__pageProbe.get('selectedNote').body.length);

@@ -301,10 +301,10 @@ function renderRun(lines, taskStart, today) {
 }
 
 // Walks a body's runs: calls visit(run, from, cut) for each, with `from` the number of the
-// run's first line in `cut`, the body with its fenced blocks cut out. `reuse` is an object the caller keeps between renderings of one
-// changing body: a run whose lines it holds from the same day is taken from there (a run with
-// checklist items only after as many items as then), and afterwards it holds the runs of this
-// rendering only. Escaping leaves line feeds and white space alone, so runs are found and
+// run's first line in `cut`, the body with its fenced blocks cut out. `reuse` is an object the
+// caller keeps between renderings of one changing body: a run whose lines it holds from the same
+// day is taken from there (a run with checklist items only after as many items as then), and
+// afterwards it holds the runs of this rendering only. Escaping leaves line feeds and white space alone, so runs are found and
 // compared in the unescaped text, and only the runs rendered anew are escaped.
 function forEachRun(md, reuse, visit) {
   let text = textOf(md);
