@@ -12,6 +12,7 @@
 
 #include "core/files.h"
 #include "core/log.h"
+#include "core/os_error.h"
 #include "core/result.h"
 #include "core/server_address.h"
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "core/files.h"
-#include "core/log.h"
+#include "core/os_error.h"
 
 namespace shell {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/log.h"
+#include "core/os_error.h"
 
 namespace shell {
 

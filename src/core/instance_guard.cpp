@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/data_folder.h"
-#include "core/log.h"
+#include "core/os_error.h"
 #include "core/utf8.h"
 
 namespace shell {

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "core/files.h"
@@ -50,10 +49,6 @@ std::string log_line_prefix(std::uint64_t elapsed_ms) {
   prefix += digits;
   prefix += " ms] ";
   return prefix;
-}
-
-std::string os_error_text(int error_code) {
-  return std::string(std::strerror(error_code)) + " (os error " + std::to_string(error_code) + ")";
 }
 
 }  // namespace shell

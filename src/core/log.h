@@ -14,7 +14,4 @@ void append_log_line(const std::string& logs_dir, std::string_view text);
 // The part of a log line before the text: "[{:>6} ms] " (wider when the count has more digits).
 std::string log_line_prefix(std::uint64_t elapsed_ms);
 
-// A file-system error as the log and the message boxes show it: "{message} (os error {code})".
-std::string os_error_text(int error_code);
-
 }  // namespace shell

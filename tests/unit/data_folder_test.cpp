@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 
-#include "core/log.h"
+#include "core/os_error.h"
 
 #include "fake_platform.h"
 

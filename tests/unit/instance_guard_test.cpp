@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/data_folder.h"
-#include "core/log.h"
+#include "core/os_error.h"
 
 namespace shell {
 namespace {
