@@ -9,26 +9,14 @@ namespace {
 
 constexpr size_t kMaxTooltipUnits = 127;
 
-size_t utf8_sequence_length(unsigned char lead) {
-  if (lead < 0x80)
-    return 1;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    return 2;
-  if (lead >= 0xE0 && lead <= 0xEF)
-    return 3;
-  if (lead >= 0xF0 && lead <= 0xF4)
-    return 4;
-  return 0;
-}
-
 // The longest prefix of whole characters that fits into `max_units` UTF-16 units, so a character
 // outside the BMP (a surrogate pair) is never split. A byte that starts no valid sequence counts
 // as one unit, as the replacement character it becomes.
 std::string cut_to_utf16_units(std::string_view text, size_t max_units) {
   size_t pos = 0, units_used = 0;
   while (pos < text.size()) {
-    size_t bytes = utf8_sequence_length(static_cast<unsigned char>(text[pos]));
-    if (bytes == 0 || pos + bytes > text.size() || !is_valid_utf8(text.substr(pos, bytes)))
+    size_t bytes = well_formed_utf8_length(text, pos);
+    if (bytes == 0)
       bytes = 1;
     const size_t units = bytes == 4 ? 2 : 1;
     if (units_used + units > max_units)

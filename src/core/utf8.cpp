@@ -77,6 +77,11 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::size_t well_formed_utf8_length(std::string_view text, std::size_t pos) {
+  char32_t value;
+  return pos < text.size() ? well_formed_length(text, pos, value, nullptr) : 0;
+}
+
 std::string to_well_formed_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@ namespace shell {
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+// The length in bytes of the well-formed UTF-8 sequence (one character) that starts at `pos`; 0
+// when the bytes there are ill-formed or `pos` is at the end.
+std::size_t well_formed_utf8_length(std::string_view text, std::size_t pos);
 
 // `text` with every malformed UTF-8 sequence replaced by U+FFFD, one replacement per maximal
 // ill-formed subpart, as a browser's UTF-8 decoder does. Well-formed text comes back unchanged.

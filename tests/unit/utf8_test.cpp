@@ -28,6 +28,29 @@ TEST(Utf8Validation, AcceptsWellFormedAndRejectsMalformedSequences) {
   }
 }
 
+TEST(WellFormedUtf8Length, CountsTheBytesOfOneWellFormedCharacterOrNothing) {
+  struct Case {
+    std::string text;
+    size_t pos;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"ab", 1, 1},
+      {"a\xD0\x96", 1, 2},          // U+0416
+      {"\xE2\x80\xAF", 0, 3},       // U+202F
+      {"\xF0\x9F\x93\x9Dz", 0, 4},  // U+1F4DD
+      {"\xD0\x96", 1, 0},           // a continuation byte
+      {"\xF0\x9F\x93", 0, 0},       // cut short
+      {"\xC0\xAF", 0, 0},           // overlong "/"
+      {"\xED\xA0\x80", 0, 0},       // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", 0, 0},   // above U+10FFFF
+      {"ab", 2, 0},                 // the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(well_formed_utf8_length(c.text, c.pos), c.length) << c.text << " at " << c.pos;
+  }
+}
+
 TEST(TrimUnicodeWhitespace, RemovesWhiteSpacePropertyCharactersAtBothEndsOnly) {
   EXPECT_EQ(trim_unicode_whitespace("  a b  "), "a b");
   EXPECT_EQ(trim_unicode_whitespace("\t\n\v\f\r x \r\n"), "x");
