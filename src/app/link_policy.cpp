@@ -1,21 +1,11 @@
 #include "app/link_policy.h"
 
-#include <optional>
-
+#include "core/default_browser.h"
 #include "core/log.h"
 #include "core/server_address.h"
-#include "core/url/url.h"
 
 namespace shell {
 namespace {
-
-// Web and mail addresses are the default browser's; no other scheme is launched, so a page
-// cannot make the desktop open local files or programs.
-bool is_for_the_browser(const std::string& url) {
-  const std::optional<url::Url> parsed = url::parse(url);
-  return parsed &&
-         (parsed->scheme == "http" || parsed->scheme == "https" || parsed->scheme == "mailto");
-}
 
 // Keeps in-app URLs in the window and hands foreign web and mail addresses to the default browser
 // (a failed launch is dropped); anything else is refused. The origin is copied first, so no lock
@@ -27,7 +17,7 @@ bool keep_in_window(const LinkPolicyState& state, const std::string& url) {
       state.auth_host_list ? *state.auth_host_list : kNoHosts;
   if (is_in_app_url(url, origin, auth_hosts))
     return true;
-  if (state.open_in_browser && is_for_the_browser(url))
+  if (state.open_in_browser && may_open_in_default_browser(url))
     state.open_in_browser(url);
   return false;
 }

@@ -15,9 +15,9 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QShortcut>
-#include <QUrl>
 
 #include "core/browser_args.h"
+#include "core/default_browser.h"
 #include "core/files.h"
 #include "core/graphics.h"
 #include "qt/qt_event_loop.h"
@@ -172,14 +172,9 @@ std::unique_ptr<platform::Tray> QtPlatform::create_tray(const platform::TraySpec
 
 platform::BrowserLauncher QtPlatform::browser_launcher() {
   return [](const std::string& url) -> Status {
-    // Only web and mail addresses go to the desktop's opener: a page must not be able to make it
-    // open local files or programs.
-    const QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(url));
-    const QString scheme = target.scheme();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-        scheme != QLatin1String("mailto")) {
+    // Whoever asks, the desktop's opener gets web and mail addresses only.
+    if (!may_open_in_default_browser(url))
       return Status::fail("not a web address: " + url);
-    }
     // Started detached: the child is never waited for.
     if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)})) {
       return Status::fail("cannot start xdg-open");
