@@ -25,8 +25,8 @@ std::string tray_tooltip(const Manifest& manifest);
 // The event a menu item sends; nothing for an unknown id.
 std::optional<AppEvent> menu_item_event(std::string_view id);
 
-// The event-loop proxy that the menu and tray handlers share; one send at a time. (A C++ mutex
-// cannot be poisoned, so a handler that failed earlier never silences the others.)
+// The event-loop proxy that the menu and tray handlers share. The platform may call the two on
+// different threads; the lock lets one of them send through the proxy at a time.
 class SharedProxy {
  public:
   explicit SharedProxy(std::unique_ptr<platform::EventLoopProxy> proxy)

@@ -6,9 +6,9 @@
 
 namespace shell {
 
-// One text behind one mutex, shared by reference count. Holders copy the text out or replace it
-// whole; nobody works on the text while holding the lock. (A C++ mutex cannot be poisoned, so a
-// holder that failed earlier never makes the slot unusable.)
+// One text shared by reference count among handlers that the platform may call on any thread;
+// the lock makes every read and every replacement whole. Holders copy the text out or replace it
+// whole; nobody works on the text while holding the lock.
 class SharedString {
  public:
   explicit SharedString(std::string text) : text_(std::move(text)) {}

@@ -11,7 +11,8 @@
 
 namespace shell::platform {
 
-// Permission kinds a page can ask for, in the browser control's numbering.
+// Permission kinds a page can ask for. The engine raises only some of them (the Qt layer maps its
+// features onto these); the policy has an answer for each.
 enum class PermissionKind {
   Unknown = 0,
   Microphone = 1,
@@ -41,8 +42,8 @@ struct ScriptMessageSender {
   bool is_shown_string_document = false;
 };
 
-// A document answered from memory instead of the network (status 200, text/html; charset=utf-8,
-// Cache-Control: no-store), shown under the requested URL.
+// A document answered from memory instead of the network: HTML in UTF-8, shown under the
+// requested URL and kept in no cache, so a reload asks for it again.
 struct DocumentResponse {
   std::shared_ptr<const std::string> body;
 };
