@@ -20,6 +20,7 @@
 #include "core/default_browser.h"
 #include "core/files.h"
 #include "core/graphics.h"
+#include "qt/ipc_channel.h"
 #include "qt/qt_event_loop.h"
 #include "qt/qt_tray.h"
 #include "qt/qt_web_view.h"
@@ -30,7 +31,7 @@ namespace shell::qt {
 QtPlatform::QtPlatform(const char* program_name) : environment_(process_environment()) {
   // The program reads no command-line arguments: Qt gets the program name only.
   argv_[0] = argument_texts_.emplace_back(program_name).data();
-  register_web_view_schemes();
+  register_ipc_scheme();
   // Set, this would replace the arguments the view is given (and reach every program started).
   qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   // A start from a terminal prints only real problems: not the engine's description of its

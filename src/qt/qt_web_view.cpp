@@ -1,179 +1,29 @@
 #include "qt/qt_web_view.h"
 
-#include <QApplication>
-#include <QBuffer>
-#include <QContextMenuEvent>
-#include <QDir>
-#include <QFileInfo>
-#include <QKeyEvent>
 #include <QLayout>
-#include <QLocale>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
-#include <QWebEngineProfile>
-#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 
-#include <random>
 #include <utility>
+#include <vector>
 
-#include "core/files.h"
 #include "core/server_address.h"
+#include "qt/downloads.h"
+#include "qt/engine_urls.h"
+#include "qt/permissions.h"
+#include "qt/view_input.h"
 
 namespace shell::qt {
 namespace {
 
-constexpr char kIpcScheme[] = "velmora-ipc";
-
-// The URL text the shell's handlers see: ASCII, host in its ACE form, as the engine reports it.
-std::string url_text(const QUrl& url) {
-  return url.toEncoded().toStdString();
-}
-
-bool is_network_url(const QUrl& url) {
-  return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
-std::string random_hex(int bytes) {
-  std::random_device device;
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (int i = 0; i < bytes; ++i) {
-    const unsigned value = device() & 0xFF;
-    text += kDigits[value >> 4];
-    text += kDigits[value & 0xF];
-  }
-  return text;
-}
-
-// The browser action a key press stands for, when the browser's keys are on.
-std::optional<QWebEnginePage::WebAction> browser_key_action(const QKeyEvent& event) {
-  const Qt::KeyboardModifiers modifiers =
-      event.modifiers() &
-      (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  const int key = event.key();
-  if ((key == Qt::Key_F5 && modifiers == Qt::NoModifier) ||
-      (key == Qt::Key_R && modifiers == Qt::ControlModifier)) {
-    return QWebEnginePage::Reload;
-  }
-  if ((key == Qt::Key_F5 && modifiers == Qt::ShiftModifier) ||
-      (key == Qt::Key_R && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
-    return QWebEnginePage::ReloadAndBypassCache;
-  }
-  if (key == Qt::Key_Left && modifiers == Qt::AltModifier)
-    return QWebEnginePage::Back;
-  if (key == Qt::Key_Right && modifiers == Qt::AltModifier)
-    return QWebEnginePage::Forward;
-  return std::nullopt;
-}
-
-// The main view with the settings the shell gives it: browser zoom, the developer tools' entries
-// of the context menu, the context menu itself and the browser's keys and mouse buttons.
-class MainWebEngineView : public QWebEngineView {
- public:
-  MainWebEngineView(QWidget* parent, const platform::WebViewSettings& settings)
-      : QWebEngineView(parent), settings_(settings) {
-    // Wheel, gesture and mouse events go to the engine's own child widget; they are seen here
-    // first.
-    qApp->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Keys the page did not take come back from the engine to the view's parent.
-    if (event->type() == QEvent::KeyPress && watched == parentWidget() &&
-        settings_.accelerator_keys) {
-      if (std::optional<QWebEnginePage::WebAction> action =
-              browser_key_action(*static_cast<QKeyEvent*>(event))) {
-        page()->triggerAction(*action);
-        return true;
-      }
-    }
-    if (!watched->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(watched)))
-      return QWebEngineView::eventFilter(watched, event);
-    switch (event->type()) {
-      case QEvent::Wheel:
-        if (!settings_.zoom_control &&
-            (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
-          return true;
-        }
-        break;
-      case QEvent::NativeGesture:
-        if (!settings_.pinch_zoom)
-          return true;
-        break;
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-        if (settings_.accelerator_keys) {
-          const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-          if (button == Qt::BackButton || button == Qt::ForwardButton) {
-            if (event->type() == QEvent::MouseButtonRelease) {
-              page()->triggerAction(button == Qt::BackButton ? QWebEnginePage::Back
-                                                             : QWebEnginePage::Forward);
-            }
-            return true;
-          }
-        }
-        break;
-      default:
-        break;
-    }
-    return QWebEngineView::eventFilter(watched, event);
-  }
-
-  void contextMenuEvent(QContextMenuEvent* event) override {
-    if (!settings_.default_context_menus)
-      return;
-    QMenu* menu = createStandardContextMenu();
-    if (!settings_.dev_tools) {
-      menu->removeAction(page()->action(QWebEnginePage::InspectElement));
-      menu->removeAction(page()->action(QWebEnginePage::ViewSource));
-    }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-  }
-
- private:
-  platform::WebViewSettings settings_;
-};
-
-std::optional<platform::PermissionKind> permission_kind(QWebEnginePage::Feature feature) {
-  switch (feature) {
-    case QWebEnginePage::Notifications:
-      return platform::PermissionKind::Notifications;
-    case QWebEnginePage::Geolocation:
-      return platform::PermissionKind::Geolocation;
-    case QWebEnginePage::MediaAudioCapture:
-      return platform::PermissionKind::Microphone;
-    case QWebEnginePage::MediaVideoCapture:
-      return platform::PermissionKind::Camera;
-    case QWebEnginePage::MediaAudioVideoCapture:
-      return std::nullopt;  // decided as microphone and camera together
-    default:
-      return platform::PermissionKind::Unknown;
-  }
-}
+constexpr char kProfileName[] = "main-view";
 
 }  // namespace
-
-void register_web_view_schemes() {
-  QWebEngineUrlScheme ipc(kIpcScheme);
-  ipc.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-  // Reachable by XHR from documents of any origin, https included, whatever their CSP says.
-  ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-               QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
-  QWebEngineUrlScheme::registerScheme(ipc);
-}
 
 MainViewPage::MainViewPage(QWebEngineProfile* profile, QtWebView* host)
     : QWebEnginePage(profile), host_(host) {}
@@ -182,50 +32,17 @@ bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                            bool is_main_frame) {
   // The policy watches top-level documents; frames load as they ask, within the engine's schemes.
   if (!is_main_frame)
-    return host_->keep_to_engine_schemes(url);
+    return keep_to_engine_schemes(url, host_->spec_.handlers.navigation);
   return host_->on_main_frame_navigation(url, type);
 }
 
-PopupPage::PopupPage(QWebEngineProfile* profile, QtWebView* host, QObject* parent)
-    : QWebEnginePage(profile, parent), host_(host) {
-  connect(this, &QWebEnginePage::newWindowRequested, host,
-          [host](QWebEngineNewWindowRequest& request) { host->on_new_window(request); });
-}
-
-bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
-                                        bool /*is_main_frame*/) {
-  return host_->keep_to_engine_schemes(url);
-}
-
-void IpcSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  host_->on_ipc_request(job->initiator(), job->requestUrl().toEncoded());
-  auto* empty = new QBuffer(job);
-  job->reply("text/plain", empty);
-}
-
 QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
-    : spec_(std::move(spec)), ipc_secret_(random_hex(16)) {
+    : spec_(std::move(spec)), engine_made_folders_(QString::fromLatin1(kProfileName)) {
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
-  // Qt 6.4 makes a named profile's folders, and its settings file, at its default place (under the
-  // user's data and cache folders) before its paths can be set. Nothing may stay outside the data
-  // folder: the folders it made there are removed again, with what it put in them, once the paths
-  // point into the profile folder. The engine may still finish a settings write to the old place
-  // on a thread of its own, so they are removed once more when the first page has loaded and when
-  // the view goes.
-  const QString name = QStringLiteral("main-view");
-  const auto first_missing = [&name](QStandardPaths::StandardLocation base) -> QString {
-    const std::vector<std::string> missing = missing_folders(
-        (QStandardPaths::writableLocation(base) + QStringLiteral("/QtWebEngine/") + name)
-            .toStdString());
-    return missing.empty() ? QString() : QString::fromStdString(missing.front());
-  };
-  engine_made_folders_ = {first_missing(QStandardPaths::AppDataLocation),
-                          first_missing(QStandardPaths::CacheLocation)};
-  engine_made_folders_.removeAll(QString());
-  profile_ = std::make_unique<QWebEngineProfile>(name);
+  profile_ = std::make_unique<QWebEngineProfile>(QString::fromLatin1(kProfileName));
   profile_->setPersistentStoragePath(profile_folder);
   profile_->setCachePath(profile_folder + QStringLiteral("/cache"));
-  remove_engine_made_folders();
+  engine_made_folders_.remove();
   profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   if (!spec_.language.empty()) {
@@ -234,21 +51,23 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
   // Downloads of the view and its pop-ups: the shell's policy says where each one goes; the
   // engine would cancel them all unasked.
   connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
-          [this](QWebEngineDownloadRequest* download) { on_download(download); });
-  ipc_handler_ = std::make_unique<IpcSchemeHandler>(this);
-  profile_->installUrlSchemeHandler(kIpcScheme, ipc_handler_.get());
+          [this](QWebEngineDownloadRequest* download) {
+            handle_download(*download, spec_.handlers.download);
+          });
+  ipc_channel_ =
+      std::make_unique<IpcChannel>([this](const QUrl& initiator, const std::string& text) {
+        on_script_message(initiator, text);
+      });
+  profile_->installUrlSchemeHandler(kIpcScheme, ipc_channel_.get());
 
   page_ = std::make_unique<MainViewPage>(profile_.get(), this);
-  QWebEngineSettings* settings = page_->settings();
-  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, spec_.settings.scripts_enabled);
-  const bool clipboard_read = spec_.handlers.permission(platform::PermissionKind::ClipboardRead) ==
-                              platform::PermissionDecision::Allow;
-  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, clipboard_read);
-  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, clipboard_read);
+  page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
+                                  spec_.settings.scripts_enabled);
+  apply_permission_policy(*page_, spec_.handlers.permission);
   const auto& rgba = spec_.background_rgba;
   page_->setBackgroundColor(QColor(rgba[0], rgba[1], rgba[2], rgba[3]));
 
-  std::vector<std::string> scripts = {channel_script()};
+  std::vector<std::string> scripts = {ipc_channel_->script()};
   scripts.insert(scripts.end(), spec_.scripts.begin(), spec_.scripts.end());
   for (size_t i = 0; i < scripts.size(); ++i) {
     QWebEngineScript script;
@@ -283,18 +102,12 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
           });
   connect(page_.get(), &QWebEnginePage::urlChanged, this, [this] { report_document_start(); });
   connect(
-      page_.get(), &QWebEnginePage::loadFinished, this, [this] { remove_engine_made_folders(); },
+      page_.get(), &QWebEnginePage::loadFinished, this, [this] { engine_made_folders_.remove(); },
       Qt::SingleShotConnection);
-  connect(page_.get(), &QWebEnginePage::newWindowRequested, this,
-          [this](QWebEngineNewWindowRequest& request) { on_new_window(request); });
-  connect(page_.get(), &QWebEnginePage::featurePermissionRequested, this,
-          [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-            on_permission(origin, feature);
-          });
-  connect(page_.get(), &QWebEnginePage::fileSystemAccessRequested, this,
-          [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-  connect(page_.get(), &QWebEnginePage::registerProtocolHandlerRequested, this,
-          [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+
+  popups_ = std::make_unique<PopupWindows>(profile_.get(), spec_.handlers);
+  connect(page_.get(), &QWebEnginePage::newWindowRequested, popups_.get(),
+          [this](QWebEngineNewWindowRequest& request) { popups_->on_new_window(request); });
 
   // A child of the main window, so the window may take it along when it goes first.
   view_ = new MainWebEngineView(parent, spec_.settings);
@@ -308,18 +121,12 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
 QtWebView::~QtWebView() {
   // Pop-ups and the view show pages of the profile: they go before the page and the profile,
   // which the members then release in their declared order.
-  for (const QPointer<QWebEngineView>& popup : popups_)
-    delete popup.data();
+  popups_.reset();
   delete view_.data();
   profile_->removeAllUrlSchemeHandlers();
   page_.reset();
   profile_.reset();
-  remove_engine_made_folders();
-}
-
-void QtWebView::remove_engine_made_folders() {
-  for (const QString& folder : std::as_const(engine_made_folders_))
-    QDir(folder).removeRecursively();
+  engine_made_folders_.remove();
 }
 
 Status QtWebView::navigate(const std::string& url) {
@@ -412,120 +219,13 @@ void QtWebView::serve_document(const platform::DocumentResponse& response, const
   });
 }
 
-void QtWebView::on_ipc_request(const QUrl& initiator, const QByteArray& request_url) {
-  // velmora-ipc:post/<secret>/<percent-encoded text>; the secret is known only to the documents
-  // of the main view, so pop-ups and other pages of the profile cannot use the channel.
-  const QByteArray prefix =
-      QByteArray(kIpcScheme) + ":post/" + QByteArray::fromStdString(ipc_secret_) + "/";
-  if (!request_url.startsWith(prefix))
-    return;
-  const QByteArray text = QByteArray::fromPercentEncoding(request_url.mid(prefix.size()));
-
+void QtWebView::on_script_message(const QUrl& initiator, const std::string& text) {
   platform::ScriptMessageSender sender;
   sender.url = initiator.toEncoded().toStdString();
   const bool opaque_sender = sender.url.empty() || sender.url == "null";
   sender.is_shown_string_document =
       opaque_sender && !string_document_url_.isEmpty() && page_->url() == string_document_url_;
-  spec_.handlers.script_message(sender, text.toStdString());
-}
-
-void QtWebView::on_new_window(QWebEngineNewWindowRequest& request) {
-  const std::string url = url_text(request.requestedUrl());
-  if (!spec_.handlers.new_window(url))
-    return;  // no window
-
-  // An in-app pop-up: the engine's own window in the same profile, with the page as its opener.
-  // The shell's scripts and the main view's handlers are not attached to it; only the rules for
-  // new windows and for schemes the engine does not load apply in it too.
-  auto* popup = new QWebEngineView();
-  popup->setAttribute(Qt::WA_DeleteOnClose);
-  auto* popup_page = new PopupPage(profile_.get(), this, popup);
-  popup->setPage(popup_page);
-  connect(popup_page, &QWebEnginePage::windowCloseRequested, popup, &QWidget::close);
-  const QRect geometry = request.requestedGeometry();
-  popup->resize(geometry.isValid() && !geometry.isEmpty() ? geometry.size() : QSize(520, 640));
-  if (geometry.isValid() && !geometry.isEmpty())
-    popup->move(geometry.topLeft());
-  request.openIn(popup_page);
-  popup->show();
-  popups_.push_back(popup);
-  // Closing deletes the pop-up; the list forgets it then.
-  connect(popup, &QObject::destroyed, this, [this] {
-    std::erase_if(popups_, [](const QPointer<QWebEngineView>& open) { return open.isNull(); });
-  });
-}
-
-void QtWebView::on_download(QWebEngineDownloadRequest* download) {
-  // The XDG download folder (user-dirs.dirs), else ~/Downloads.
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  if (folder.isEmpty())
-    folder = QDir::homePath() + QStringLiteral("/Downloads");
-  const std::optional<std::string> path =
-      spec_.handlers.download({download->suggestedFileName().toStdString(), folder.toStdString()});
-  if (!path) {
-    download->cancel();
-    return;
-  }
-  const QFileInfo target(QString::fromStdString(*path));
-  download->setDownloadDirectory(target.absolutePath());
-  download->setDownloadFileName(target.fileName());
-  download->accept();
-}
-
-bool QtWebView::keep_to_engine_schemes(const QUrl& url) {
-  static const QStringList kEngineSchemes = {
-      QStringLiteral("http"),       QStringLiteral("https"),  QStringLiteral("about"),
-      QStringLiteral("data"),       QStringLiteral("blob"),   QStringLiteral("file"),
-      QStringLiteral("filesystem"), QStringLiteral("chrome"), QStringLiteral("javascript"),
-      QStringLiteral("qrc"),        QLatin1String(kIpcScheme)};
-  if (kEngineSchemes.contains(url.scheme()))
-    return true;
-  // Any other scheme the engine would hand to the desktop's opener: the link policy decides what
-  // the default browser gets instead, and the navigation never happens.
-  spec_.handlers.navigation(url_text(url));
-  return false;
-}
-
-void QtWebView::on_permission(const QUrl& origin, QWebEnginePage::Feature feature) {
-  auto decide = [this](platform::PermissionKind kind) {
-    return spec_.handlers.permission(kind) == platform::PermissionDecision::Allow;
-  };
-  bool allowed;
-  if (std::optional<platform::PermissionKind> kind = permission_kind(feature)) {
-    allowed = decide(*kind);
-  } else {
-    allowed =
-        decide(platform::PermissionKind::Microphone) && decide(platform::PermissionKind::Camera);
-  }
-  page_->setFeaturePermission(
-      origin, feature,
-      allowed ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
-}
-
-std::string QtWebView::channel_script() const {
-  // Defines window.ipc before any script of the document: a frozen object whose postMessage
-  // hands text to the shell. What it captures here cannot be swapped by the page later. Every
-  // document gets the channel, but the shell hears the top-level document only: in a frame
-  // postMessage does nothing, as the engine's own message event fires for the top document only.
-  return R"JS((function () {
-  "use strict";
-  var Request = XMLHttpRequest, open = Request.prototype.open, send = Request.prototype.send;
-  var encode = encodeURIComponent, replace = String.prototype.replace;
-  var endpoint = ")JS" +
-         std::string(kIpcScheme) + ":post/" + ipc_secret_ + R"JS(/";
-  var loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-  var isTopLevel = window.top === window;
-  function postMessage(text) {
-    if (!isTopLevel || typeof text !== "string") return;
-    var request = new Request();
-    open.call(request, "GET", endpoint + encode(replace.call(text, loneSurrogate, "\uFFFD")), true);
-    send.call(request);
-  }
-  Object.defineProperty(window, "ipc", {
-    value: Object.freeze({ postMessage: postMessage }),
-    writable: false, enumerable: false, configurable: false
-  });
-})();)JS";
+  spec_.handlers.script_message(sender, text);
 }
 
 }  // namespace shell::qt

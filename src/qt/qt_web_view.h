@@ -1,25 +1,26 @@
 #pragma once
 
+// The main view: its page, its profile and the navigation state (which load the view expects,
+// the string document it shows, the page-load reports). The roles around it live beside it: the
+// widget's input (view_input), permissions, the ipc channel, pop-ups, downloads and the folders
+// the profile leaves at Qt's default places (profile_folders).
+
+#include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/web_view.h"
-
-class QWebEngineDownloadRequest;
-class QWebEngineNewWindowRequest;
+#include "qt/ipc_channel.h"
+#include "qt/popups.h"
+#include "qt/profile_folders.h"
 
 namespace shell::qt {
-
-// Registers the custom schemes the view uses; must run before QApplication exists.
-void register_web_view_schemes();
 
 class QtWebView;
 
@@ -38,35 +39,6 @@ class MainViewPage : public QWebEnginePage {
   QtWebView* host_;
 };
 
-// The page of an in-app pop-up window: its navigations to schemes the engine does not load
-// itself pass the link policy, and its own window requests the new-window policy, as in the main
-// view.
-class PopupPage : public QWebEnginePage {
-  Q_OBJECT
-
- public:
-  PopupPage(QWebEngineProfile* profile, QtWebView* host, QObject* parent);
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
-
- private:
-  QtWebView* host_;
-};
-
-// Receives ipc.postMessage texts; the sender's origin comes from the engine (the request's
-// initiator), never from the message.
-class IpcSchemeHandler : public QWebEngineUrlSchemeHandler {
-  Q_OBJECT
-
- public:
-  explicit IpcSchemeHandler(QtWebView* host) : host_(host) {}
-  void requestStarted(QWebEngineUrlRequestJob* job) override;
-
- private:
-  QtWebView* host_;
-};
-
 class QtWebView : public QObject, public platform::WebView {
   Q_OBJECT
 
@@ -80,8 +52,6 @@ class QtWebView : public QObject, public platform::WebView {
 
  private:
   friend class MainViewPage;
-  friend class PopupPage;
-  friend class IpcSchemeHandler;
 
   // The engine reports a document the view loads from memory (an answered document, or a string)
   // as a main-frame data: navigation; this says which one the next such navigation is. Every
@@ -97,24 +67,19 @@ class QtWebView : public QObject, public platform::WebView {
   void serve_document(const platform::DocumentResponse& response, const QUrl& url);
   // Writes "page load started" for the load in progress once a document of it begins to load.
   void report_document_start();
-  void on_ipc_request(const QUrl& initiator, const QByteArray& request_url);
-  void on_new_window(QWebEngineNewWindowRequest& request);
-  void on_download(QWebEngineDownloadRequest* download);
-  // True for a URL of a scheme the engine loads itself; any other goes to the link policy (which
-  // may hand it to the default browser) and is refused.
-  bool keep_to_engine_schemes(const QUrl& url);
-  void on_permission(const QUrl& origin, QWebEnginePage::Feature feature);
-  std::string channel_script() const;
-  void remove_engine_made_folders();
+  // A message of the ipc channel, handed on with what the view knows of its sender.
+  void on_script_message(const QUrl& initiator, const std::string& text);
 
   platform::WebViewSpec spec_;
   platform::DocumentRequestHandler document_handler_;
-  std::string ipc_secret_;
-  // Declared in the order they are built; released in reverse: the page before the profile it
-  // lives in, the profile before the scheme handler installed on it.
-  std::unique_ptr<IpcSchemeHandler> ipc_handler_;
+  // Noted before the profile exists, which makes them.
+  EngineMadeFolders engine_made_folders_;
+  // Declared in the order they are built; released in reverse: the pop-ups before the page, the
+  // page before the profile they live in, the profile before the scheme handler installed on it.
+  std::unique_ptr<IpcChannel> ipc_channel_;
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<MainViewPage> page_;
+  std::unique_ptr<PopupWindows> popups_;
   // A child of the main window, which may delete it first.
   QPointer<QWebEngineView> view_;
 
@@ -125,10 +90,6 @@ class QtWebView : public QObject, public platform::WebView {
   QUrl string_document_url_;
   // A main-frame load has started and no document of it has begun to load yet.
   bool start_unreported_ = false;
-  // Folders outside the data folder that the profile's construction made; see the constructor.
-  QStringList engine_made_folders_;
-  // Pop-up windows opened for in-app window.open calls; each deletes itself when closed.
-  std::vector<QPointer<QWebEngineView>> popups_;
 };
 
 }  // namespace shell::qt

@@ -1,0 +1,58 @@
+#pragma once
+
+// The in-app pop-up windows: the engine's own windows in the main view's profile, with the page
+// that asked for them as their opener, and the list of those open. The shell's scripts and the
+// main view's handlers are not attached to them; only the rules for new windows and for schemes
+// the engine does not load apply in them too.
+
+#include <QObject>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <vector>
+
+#include "platform/web_view.h"
+
+class QWebEngineNewWindowRequest;
+
+namespace shell::qt {
+
+class PopupWindows : public QObject {
+  Q_OBJECT
+
+ public:
+  // `handlers` are the main view's; both outlive the pop-ups.
+  PopupWindows(QWebEngineProfile* profile, const platform::WebViewHandlers& handlers);
+  // Closes every pop-up still open.
+  ~PopupWindows() override;
+
+  // A window request of the main view or of a pop-up: the new-window policy decides, and an
+  // in-app URL opens in a new pop-up.
+  void on_new_window(QWebEngineNewWindowRequest& request);
+
+ private:
+  QWebEngineProfile* profile_;
+  const platform::WebViewHandlers& handlers_;
+  // Each deletes itself when closed, and the list forgets it then.
+  std::vector<QPointer<QWebEngineView>> popups_;
+};
+
+// The page of a pop-up: its navigations to schemes the engine does not load itself pass the link
+// policy, and its own window requests the new-window policy, as in the main view.
+class PopupPage : public QWebEnginePage {
+  Q_OBJECT
+
+ public:
+  PopupPage(QWebEngineProfile* profile, PopupWindows* windows,
+            const platform::WebViewHandlers& handlers, QObject* parent);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+
+ private:
+  const platform::WebViewHandlers& handlers_;
+};
+
+}  // namespace shell::qt
