@@ -60,7 +60,13 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
     on_script_message(*message_state, sender, text);
   };
 
-  spec.browser_args = choose_browser_args(config.logs_dir, platform.environment());
+  // The engine's arguments, chosen (and logged) now; the engine is set up with them for the whole
+  // process before the view's profile exists.
+  if (Status configured =
+          platform.configure_engine(choose_browser_args(config.logs_dir, platform.environment()));
+      !configured) {
+    return Result<std::unique_ptr<platform::WebView>>::fail(configured.error());
+  }
 
   return platform.create_web_view(window, std::move(spec));
 }

@@ -24,8 +24,9 @@ struct WebViewHostConfig {
   std::unique_ptr<platform::EventLoopProxy> proxy;
 };
 
-// Builds the main view in `window`: profile folder, identity token, scripts, handlers and browser
-// arguments, in that order. The error text comes from the platform's web view.
+// Builds the main view in `window`: profile folder, identity token, scripts, handlers, browser
+// arguments and the engine's set-up with them, then the view, in that order. The error text comes
+// from the platform's engine set-up or web view.
 Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& platform,
                                                           platform::Window& window,
                                                           WebViewHostConfig config);

@@ -129,7 +129,7 @@ int run_shell(platform::Platform& platform) {
   SharedHostList auth_host_list =
       std::make_shared<const std::vector<std::string>>(manifest.auth_hosts);
 
-  // 12. Web view with its scripts and handlers.
+  // 12. Web view with its scripts and handlers; the engine is set up for the process just before.
   WebViewHostConfig host_config;
   host_config.manifest = &manifest;
   host_config.data_folder = data_folder;

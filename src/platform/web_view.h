@@ -93,7 +93,6 @@ struct WebViewSettings {
 
 struct WebViewSpec {
   std::string profile_folder;  // the browser profile: cookies, storage, caches, service workers
-  std::string browser_args;    // extra browser-engine command-line arguments
   std::string language;        // browser language, e.g. "ru-RU"
   std::string start_url;
   std::uint8_t background_rgba[4] = {0, 0, 0, 255};

@@ -97,6 +97,16 @@ Result<std::unique_ptr<platform::Window>> QtPlatform::create_window(
       std::make_unique<QtWindow>(std::move(widget)));
 }
 
+Status QtPlatform::configure_engine(const std::string& browser_args) {
+  QApplication& app = application();
+  choose_rendering();
+  if (Status handed = hand_engine_arguments(browser_args); !handed)
+    return handed;
+  input_filter_ = std::make_unique<ViewInputFilter>();
+  app.installEventFilter(input_filter_.get());
+  return Status::ok();
+}
+
 Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform::Window& window,
                                                                        platform::WebViewSpec spec) {
   auto* qt_window = dynamic_cast<QtWindow*>(&window);
@@ -114,13 +124,12 @@ Result<std::unique_ptr<platform::WebView>> QtPlatform::create_web_view(platform:
     return Result<std::unique_ptr<platform::WebView>>::fail(
         "cannot use the profile folder " + spec.profile_folder + ": " + usable.error());
   }
-  choose_rendering();
-  if (Status handed = hand_engine_arguments(spec.browser_args); !handed)
-    return Result<std::unique_ptr<platform::WebView>>::fail(handed.error());
+  if (!input_filter_)
+    return Result<std::unique_ptr<platform::WebView>>::fail("the engine is not set up");
   if (spec.language.empty())
     spec.language = QLocale::system().uiLanguages().join(',').toStdString();
   return Result<std::unique_ptr<platform::WebView>>::ok(
-      std::make_unique<QtWebView>(qt_window->widget(), std::move(spec)));
+      std::make_unique<QtWebView>(qt_window->widget(), *input_filter_, std::move(spec)));
 }
 
 Status QtPlatform::hand_engine_arguments(const std::string& browser_args) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "qt/view_input.h"
 
 namespace shell::qt {
 
@@ -23,6 +24,7 @@ class QtPlatform : public platform::Platform {
   std::unique_ptr<platform::EventLoop> create_event_loop() override;
   Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSpec& spec,
                                                           platform::EventLoop& loop) override;
+  Status configure_engine(const std::string& browser_args) override;
   Result<std::unique_ptr<platform::WebView>> create_web_view(platform::Window& window,
                                                              platform::WebViewSpec spec) override;
   std::unique_ptr<platform::Tray> create_tray(const platform::TraySpec& spec) override;
@@ -51,6 +53,8 @@ class QtPlatform : public platform::Platform {
   std::array<char*, kMaxArguments + 1> argv_{};
   std::deque<std::string> argument_texts_;  // what argv_ points to; a deque never moves them
   std::unique_ptr<QApplication> application_;
+  // Made by configure_engine; goes before the application it is installed on.
+  std::unique_ptr<ViewInputFilter> input_filter_;
 };
 
 }  // namespace shell::qt

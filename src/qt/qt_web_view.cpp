@@ -16,7 +16,6 @@
 #include "qt/downloads.h"
 #include "qt/engine_urls.h"
 #include "qt/permissions.h"
-#include "qt/view_input.h"
 
 namespace shell::qt {
 namespace {
@@ -36,7 +35,7 @@ bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
   return host_->on_main_frame_navigation(url, type);
 }
 
-QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
+QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewSpec spec)
     : spec_(std::move(spec)), engine_made_folders_(QString::fromLatin1(kProfileName)) {
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
   profile_ = std::make_unique<QWebEngineProfile>(QString::fromLatin1(kProfileName));
@@ -110,7 +109,7 @@ QtWebView::QtWebView(QWidget* parent, platform::WebViewSpec spec)
           [this](QWebEngineNewWindowRequest& request) { popups_->on_new_window(request); });
 
   // A child of the main window, so the window may take it along when it goes first.
-  view_ = new MainWebEngineView(parent, spec_.settings);
+  view_ = new MainWebEngineView(parent, spec_.settings, input);
   view_->setPage(page_.get());
   if (parent && parent->layout())
     parent->layout()->addWidget(view_);

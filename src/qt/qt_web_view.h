@@ -19,6 +19,7 @@
 #include "qt/ipc_channel.h"
 #include "qt/popups.h"
 #include "qt/profile_folders.h"
+#include "qt/view_input.h"
 
 namespace shell::qt {
 
@@ -43,7 +44,8 @@ class QtWebView : public QObject, public platform::WebView {
   Q_OBJECT
 
  public:
-  QtWebView(QWidget* parent, platform::WebViewSpec spec);
+  // `input` is the platform's application-wide input filter, which the view's widget joins.
+  QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewSpec spec);
   ~QtWebView() override;
 
   Status navigate(const std::string& url) override;

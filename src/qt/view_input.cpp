@@ -1,6 +1,5 @@
 #include "qt/view_input.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -35,14 +34,28 @@ std::optional<QWebEnginePage::WebAction> browser_key_action(const QKeyEvent& eve
 
 }  // namespace
 
-MainWebEngineView::MainWebEngineView(QWidget* parent, const platform::WebViewSettings& settings)
-    : QWebEngineView(parent), settings_(settings) {
-  // Wheel, gesture and mouse events go to the engine's own child widget; they are seen here
-  // first.
-  qApp->installEventFilter(this);
+void ViewInputFilter::detach(MainWebEngineView* view) {
+  if (view_ == view)
+    view_ = nullptr;
 }
 
-bool MainWebEngineView::eventFilter(QObject* watched, QEvent* event) {
+bool ViewInputFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (view_ != nullptr && view_->filter_input(watched, event))
+    return true;
+  return QObject::eventFilter(watched, event);
+}
+
+MainWebEngineView::MainWebEngineView(QWidget* parent, const platform::WebViewSettings& settings,
+                                     ViewInputFilter& input)
+    : QWebEngineView(parent), settings_(settings), input_(input) {
+  input_.attach(this);
+}
+
+MainWebEngineView::~MainWebEngineView() {
+  input_.detach(this);
+}
+
+bool MainWebEngineView::filter_input(QObject* watched, QEvent* event) {
   // Keys the page did not take come back from the engine to the view's parent.
   if (event->type() == QEvent::KeyPress && watched == parentWidget() &&
       settings_.accelerator_keys) {
@@ -53,7 +66,7 @@ bool MainWebEngineView::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (!watched->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(watched)))
-    return QWebEngineView::eventFilter(watched, event);
+    return false;
   switch (event->type()) {
     case QEvent::Wheel:
       if (!settings_.zoom_control &&
@@ -81,7 +94,7 @@ bool MainWebEngineView::eventFilter(QObject* watched, QEvent* event) {
     default:
       break;
   }
-  return QWebEngineView::eventFilter(watched, event);
+  return false;
 }
 
 void MainWebEngineView::contextMenuEvent(QContextMenuEvent* event) {

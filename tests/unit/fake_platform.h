@@ -298,6 +298,7 @@ class FakePlatform : public platform::Platform {
   std::map<std::string, std::string> env_vars;
   std::optional<std::string> executable_path;
   std::optional<std::string> window_error;    // create_window fails with this text
+  std::optional<std::string> engine_error;    // configure_engine fails with this text
   std::optional<std::string> web_view_error;  // create_web_view fails with this text
   bool tray_unavailable = false;              // create_tray returns nullptr
 
@@ -309,6 +310,8 @@ class FakePlatform : public platform::Platform {
   std::shared_ptr<WebViewRecord> web_view = std::make_shared<WebViewRecord>();
   std::shared_ptr<TrayRecord> tray = std::make_shared<TrayRecord>();
   std::shared_ptr<LauncherRecord> launcher = std::make_shared<LauncherRecord>();
+  // The browser arguments the engine was set up with (also when that was scripted to fail).
+  std::optional<std::string> engine_args;
   // The spec of a refused tray is still recorded here.
   std::optional<platform::TraySpec> last_tray_spec;
 
@@ -334,6 +337,12 @@ class FakePlatform : public platform::Platform {
       return Result<std::unique_ptr<platform::Window>>::fail(*window_error);
     window->spec = spec;
     return Result<std::unique_ptr<platform::Window>>::ok(std::make_unique<FakeWindow>(window));
+  }
+
+  Status configure_engine(const std::string& browser_args) override {
+    calls.push_back("configure_engine");
+    engine_args = browser_args;
+    return engine_error ? Status::fail(*engine_error) : Status::ok();
   }
 
   Result<std::unique_ptr<platform::WebView>> create_web_view(platform::Window&,

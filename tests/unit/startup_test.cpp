@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/data_folder.h"
@@ -58,7 +60,8 @@ TEST(Startup, BuildsEverythingInOrderAndHandsOverToTheLoop) {
 
   EXPECT_EQ(fixture.platform.calls,
             (std::vector<std::string>{"create_event_loop", "create_window", "browser_launcher",
-                                      "create_web_view", "create_tray", "browser_launcher"}));
+                                      "configure_engine", "create_web_view", "create_tray",
+                                      "browser_launcher"}));
   EXPECT_TRUE(fixture.platform.messages.empty());
   EXPECT_EQ(fixture.log(),
             (std::vector<std::string>{"app: Tavrin", "server: http://127.0.0.1:3000/tavrin/",
@@ -80,7 +83,7 @@ TEST(Startup, BuildsEverythingInOrderAndHandsOverToTheLoop) {
   EXPECT_EQ(view.start_url, "about:blank");
   EXPECT_EQ(std::vector<int>(view.background_rgba, view.background_rgba + 4),
             (std::vector<int>{13, 17, 23, 255}));
-  EXPECT_EQ(view.browser_args,
+  EXPECT_EQ(fixture.platform.engine_args,
             "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
             "--autoplay-policy=no-user-gesture-required");
   EXPECT_TRUE(view.settings.scripts_enabled);
@@ -223,6 +226,21 @@ TEST(Startup, WindowAndWebViewFailuresShowTheirBoxesAndReleaseTheGuard) {
   EXPECT_TRUE(view_fails.platform.window->destroyed);
   EXPECT_FALSE(view_fails.platform.loop->ran);
   EXPECT_EQ(view_fails.log().back(), "webview: sandbox ON");
+
+  StartupFixture engine_fails;
+  engine_fails.platform.engine_error = "too many browser arguments";
+  EXPECT_EQ(run_shell(engine_fails.platform), 0);
+  ASSERT_EQ(engine_fails.platform.messages.size(), 1u);
+  EXPECT_EQ(engine_fails.platform.messages[0].text,
+            "Не удалось создать WebView: too many browser arguments");
+  EXPECT_TRUE(engine_fails.platform.messages[0].is_error);
+  EXPECT_EQ(std::count(engine_fails.platform.calls.begin(), engine_fails.platform.calls.end(),
+                       "create_web_view"),
+            0)
+      << "no view without the engine";
+  EXPECT_TRUE(engine_fails.platform.window->destroyed);
+  EXPECT_FALSE(engine_fails.platform.loop->ran);
+  EXPECT_TRUE(bind_instance_socket(engine_fails.data_folder)) << "the guard was released";
 }
 
 TEST(Startup, NoUsableAddressShowsAnErrorAndLogsNothing) {
