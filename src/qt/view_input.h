@@ -15,9 +15,8 @@ namespace shell::qt {
 class MainWebEngineView;
 
 // Every event of the application passes here first: wheel, gesture and mouse events go to the
-// engine's own child widget of the view, which the engine makes and replaces as it likes, and keys
-// the page did not take come back from the engine to the view's parent. The main view, while it
-// exists, sees them before they arrive.
+// engine's own child widget of the view, and keys the page did not take come back from the engine
+// to the view's parent. The main view, while it exists, sees them before they arrive.
 class ViewInputFilter : public QObject {
  public:
   // The view registers itself when it is built and leaves when it goes.
