@@ -4,21 +4,11 @@
 
 #include <cstdlib>
 
+#include "core/ascii.h"
+
 namespace shell::url {
 
 namespace {
-
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return false;
-  }
-  return true;
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 void append_ascii_lowercase(std::string& out, std::string_view text) {
   for (char c : text)
