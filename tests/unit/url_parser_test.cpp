@@ -172,6 +172,13 @@ TEST(UrlParse, LongDomainsAreNotLimitedToDnsLengths) {
             "https://" + long_label + ".xn--4ca." + long_label + "." + long_label + "/");
   EXPECT_EQ(href_of("https://" + long_label + "ä.example/"),
             "https://xn--" + long_label + "-pli.example/");
+  // Each label grows from 2 bytes to 7, the whole far beyond the first guess of its length.
+  std::string labels, ascii_labels;
+  for (int i = 0; i < 40; ++i) {
+    labels += "ä.";
+    ascii_labels += "xn--4ca.";
+  }
+  EXPECT_EQ(href_of("https://" + labels + "example/"), "https://" + ascii_labels + "example/");
 }
 
 TEST(UrlParse, ResolvesDotSegmentsIncludingEncodedDots) {

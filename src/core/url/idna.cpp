@@ -59,11 +59,13 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
   // The Standard notes that ToASCII only lower-cases such a domain.
   if (is_ascii(domain) && !has_punycode_label(domain))
     return ascii_lowercase(domain);
+  // ToASCII may make a domain longer (Punycode, mappings): the first buffer leaves some room, and
+  // after an overflow a second call gets the whole length. ICU counts in int32_t.
+  constexpr size_t kRoom = 32;
   const UIDNA* idna = uts46();
-  if (!idna || domain.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+  if (!idna || domain.size() > std::numeric_limits<int32_t>::max() - kRoom)
     return std::nullopt;
-  // ToASCII may make a domain longer (Punycode, mappings); a second call gets the whole length.
-  std::string out(domain.size() + 32, '\0');
+  std::string out(domain.size() + kRoom, '\0');
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
