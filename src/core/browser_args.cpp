@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/ascii.h"
 #include "core/log.h"
 #include "core/utf8.h"
 
@@ -28,19 +29,7 @@ std::optional<std::string> utf8_variable(const Environment& env, const std::stri
 
 // "1", or "true" in any letter case; no trimming.
 bool is_sandbox_requested(const std::string& value) {
-  if (value == "1")
-    return true;
-  if (value.size() != 4)
-    return false;
-  static constexpr std::string_view kTrue = "true";
-  for (size_t i = 0; i < 4; ++i) {
-    char c = value[i];
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    if (c != kTrue[i])
-      return false;
-  }
-  return true;
+  return value == "1" || equals_ignoring_ascii_case(value, "true");
 }
 
 // True when one of the whitespace-separated arguments is exactly --no-sandbox.

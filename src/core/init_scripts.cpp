@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/utf8.h"
@@ -135,7 +136,7 @@ std::optional<std::string> read_identity_token(const std::string& data_folder,
 std::string sanitize_bridge_name(std::string_view text) {
   std::string name;
   for (char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+    if (is_ascii_alphanumeric(c) || c == '_')
       name += c;
   }
   return name;

@@ -1,7 +1,7 @@
 #include "core/server_address.h"
 
+#include "core/ascii.h"
 #include "core/environment.h"
-#include "core/url/percent_encoding.h"
 #include "core/url/url.h"
 #include "core/utf8.h"
 
@@ -23,10 +23,6 @@ std::string scheme_host_port(const url::Url& url) {
     out += std::to_string(*url.port);
   }
   return out;
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool starts_with_origin_then(std::string_view url, std::string_view origin, char separator) {
@@ -85,12 +81,7 @@ bool is_in_app_url(std::string_view url, std::string_view origin,
 
 bool is_auth_host(const std::vector<std::string>& auth_hosts, std::string_view host) {
   for (const std::string& entry : auth_hosts) {
-    if (entry.size() != host.size())
-      continue;
-    bool equal = true;
-    for (size_t i = 0; i < host.size() && equal; ++i)
-      equal = ascii_lower(entry[i]) == ascii_lower(host[i]);
-    if (equal)
+    if (equals_ignoring_ascii_case(entry, host))
       return true;
   }
   return false;
@@ -105,8 +96,8 @@ std::string engine_url_text(std::string_view url) {
       text += "%5E";
     } else if (c == '|') {
       text += "%7C";
-    } else if (c == '%' && !(i + 2 < url.size() && url::is_ascii_hex_digit(url[i + 1]) &&
-                             url::is_ascii_hex_digit(url[i + 2]))) {
+    } else if (c == '%' && !(i + 2 < url.size() && is_ascii_hex_digit(url[i + 1]) &&
+                             is_ascii_hex_digit(url[i + 2]))) {
       text += "%25";
     } else {
       text.push_back(c);

@@ -30,6 +30,10 @@ BENCHMARK_CAPTURE(BM_NormalizeServerUrl, typed_with_port_and_query,
                   std::string("  HTTP://Notes.Example.COM:8080/Tavrin//?next=1#top  "));
 BENCHMARK_CAPTURE(BM_NormalizeServerUrl, short_ipv4, std::string("http://127.1:3000/tavrin"));
 BENCHMARK_CAPTURE(BM_NormalizeServerUrl, idn_host, std::string("https://заметки.пример.рф/"));
+// The same host in its ASCII form, whose "xn--" labels are decoded and checked again.
+BENCHMARK_CAPTURE(BM_NormalizeServerUrl, ascii_form_idn_host,
+                  std::string("https://xn--80akegjk7b.xn--e1afmkfd.xn--p1ai/tavrin/"));
+BENCHMARK_CAPTURE(BM_NormalizeServerUrl, emoji_host, std::string("https://😀.example/"));
 BENCHMARK_CAPTURE(BM_NormalizeServerUrl, long_path, long_path_url("https://notes.example.com"));
 
 void BM_IsInAppUrl(benchmark::State& state, std::string url) {

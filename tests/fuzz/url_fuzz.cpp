@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/server_address.h"
 #include "core/url/url.h"
 
@@ -22,17 +23,9 @@ void require(bool condition, const char* what, std::string_view input) {
   std::abort();
 }
 
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return false;
-  }
-  return true;
-}
-
 void check_round_trip(const shell::url::Url& url, std::string_view input) {
   const std::string href = url.href();
-  require(is_ascii(href), "href is ASCII", input);
+  require(shell::is_ascii(href), "href is ASCII", input);
   std::optional<shell::url::Url> again = shell::url::parse(href);
   require(again.has_value(), "href parses again", input);
   require(again->href() == href, "href parses again to the same href", input);
@@ -47,7 +40,7 @@ void check_server_address(std::string_view input) {
   shell::is_auth_host(auth_hosts, input);
   if (!address)
     return;
-  require(is_ascii(*address), "a server address is ASCII", input);
+  require(shell::is_ascii(*address), "a server address is ASCII", input);
   require(address->starts_with("http://") || address->starts_with("https://"),
           "a server address is http or https", input);
   require(address->back() == '/', "a server address ends with /", input);

@@ -46,15 +46,17 @@ describe('server setting', () => {
       // A final "/" always; the typed path's trailing "/" removed first.
       ['HTTP://Example.com/notes/', 'http://example.com/notes/', 'the same'],
       ['https://example.com/a//', 'https://example.com/a/', 'the same'],
+      // The engine's parser escapes "*" in a host, and the page refuses a host with an escape;
+      // the URL Standard, and the shell with it, allows "*" there.
+      ['https://ex%2ample.com', '', 'https://ex*mple.com/tavrin/'],
+      ['https://a*b.com', '', 'https://a*b.com/tavrin/'],
     ];
     const alike = [
       ['example.com', 'https://example.com/tavrin/'],
       ['http://', ''],
       ['https://exa mple.com', ''],
-      // The engine's parser escapes these in the host instead of refusing them.
+      // The engine's parser escapes a space in the host instead of refusing it.
       ['exa mple.com/notes', ''],
-      ['https://ex%2ample.com', ''],
-      ['https://a*b.com', ''],
       ['https://example.com:443/x', 'https://example.com/x/'],
       ['http://example.com:8080', 'http://example.com:8080/tavrin/'],
       ['http://alice:pw@Example.com/a?q=1#f', 'http://example.com/a/'],

@@ -30,6 +30,8 @@ TEST(NormalizeServerUrl, TurnsTypedAddressesIntoServerAddresses) {
       {"https://example.com/a/../b", "/tavrin", "https://example.com/b/"},
       {"пример.рф", "/tavrin", "https://xn--e1afmkfd.xn--p1ai/tavrin/"},
       {"Bücher.example/Notes", "/tavrin", "https://xn--bcher-kva.example/Notes/"},
+      {"https://☃.com", "/tavrin", "https://xn--n3h.com/tavrin/"},
+      {"https://😀.example", "/tavrin", "https://xn--e28h.example/tavrin/"},
       {"example.com", "/tavrin/", "https://example.com/tavrin/"},
       {"example.com", "/tavrin//", "https://example.com/tavrin/"},
       {"example.com", "/", "https://example.com/"},
@@ -116,7 +118,8 @@ TEST(NormalizeServerUrl, LeavesTheNotesPagesAddressesUnchanged) {
       "https://example.com/tavrin/",      "http://example.com/notes/",
       "https://ftp//example.com/",        "https://example.com//x/",
       "http://example.com:8080/tavrin/",  "https://[::1]:8443/tavrin/",
-      "https://xn--e1afmkfd.xn--p1ai/x/",
+      "https://xn--e1afmkfd.xn--p1ai/x/", "https://xn--n3h.com/tavrin/",
+      "https://xn--e28h.example/tavrin/", "https://xn----0fa.example/tavrin/",
   };
   for (const char* address : page_addresses) {
     EXPECT_EQ(normalize_server_url(address, "/tavrin"), address) << address;

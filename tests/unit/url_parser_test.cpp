@@ -149,6 +149,17 @@ TEST(UrlParse, ConvertsInternationalDomainNamesToAscii) {
       {"https://ä.-b-.example/", "https://xn--4ca.-b-.example/"},
       {"https://ä.ab--cd.example/", "https://xn--4ca.ab--cd.example/"},
       {"https://-a-.example/", "https://-a-.example/"},
+      // UTS 46 takes symbols and emoji, which IDNA2008 refuses, and applies neither the hyphen
+      // rules nor the STD3 rules to any label.
+      {"https://☃.com/", "https://xn--n3h.com/"},
+      {"https://😀.example/", "https://xn--e28h.example/"},
+      {"https://XN--N3H.com/", "https://xn--n3h.com/"},
+      {"https://-ä-.example/", "https://xn-----via.example/"},
+      {"https://ä*b.example/", "https://xn--*b-uia.example/"},
+      {"https://xn--*b-uia.example/", "https://xn--*b-uia.example/"},
+      // In a domain with a right-to-left label every label keeps the bidi rule.
+      {"https://a.א/", "https://a.xn--4db/"},
+      {"https://1a.א/", "(failure)"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(href_of(c.input), c.href) << c.input;
@@ -159,6 +170,15 @@ TEST(UrlParse, LongDomainsAreNotLimitedToDnsLengths) {
   std::string domain = long_label + ".ä." + long_label + "." + long_label;
   EXPECT_EQ(href_of("https://" + domain + "/"),
             "https://" + long_label + ".xn--4ca." + long_label + "." + long_label + "/");
+  EXPECT_EQ(href_of("https://" + long_label + "ä.example/"),
+            "https://xn--" + long_label + "-pli.example/");
+  // Each label grows from 2 bytes to 7, the whole far beyond the first guess of its length.
+  std::string labels, ascii_labels;
+  for (int i = 0; i < 40; ++i) {
+    labels += "ä.";
+    ascii_labels += "xn--4ca.";
+  }
+  EXPECT_EQ(href_of("https://" + labels + "example/"), "https://" + ascii_labels + "example/");
 }
 
 TEST(UrlParse, ResolvesDotSegmentsIncludingEncodedDots) {

@@ -1,6 +1,5 @@
-// Runs the public WHATWG URL test data (urltestdata.json and IdnaTestV2.json) against the parser.
-#include "core/url/url.h"
-
+// Runs the public WHATWG URL test data (urltestdata.json and IdnaTestV2.json) against the parser
+// and its domain-to-ASCII step.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,169 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "core/url/idna.h"
+#include "core/url/url.h"
+
 namespace shell::url {
 namespace {
 
 using nlohmann::json;
-
-// Where libidn2, which converts non-ASCII domains, departs from UTS 46 as the URL Standard uses it.
-constexpr const char* kIdna2008CodePoints =
-    "libidn2 checks labels against IDNA2008's code point rules, which refuse symbols and other "
-    "code points that UTS 46 accepts";
-constexpr const char* kHyphenRules =
-    "libidn2 always applies the hyphen rules (CheckHyphens) to the labels it converts";
-constexpr const char* kLabelLength =
-    "libidn2 refuses a label longer than 63 bytes in ASCII form (VerifyDnsLength)";
-constexpr const char* kUnicodeVersion =
-    "the code point is unassigned in the Unicode version that libidn2 2.3.3 knows";
-
-// Cases we knowingly get wrong, with the reason; docs/url-conformance.md lists them too. Each is
-// still run and must still fail, so the lists cannot go stale.
-struct KnownFailure {
-  const char* input;
-  const char* reason;
-};
-
-const KnownFailure kKnownUrlFailures[] = {
-    {"ftp://%e2%98%83", kIdna2008CodePoints},
-    {"https://%e2%98%83", kIdna2008CodePoints},
-};
-
-const KnownFailure kKnownIdnaFailures[] = {
-    {"\u00A1", kIdna2008CodePoints},
-    {"xn--7a", kIdna2008CodePoints},
-    {"\u19DA", kIdna2008CodePoints},
-    {"xn--pkf", kIdna2008CodePoints},
-    {"1234567890\u00E41234567890123456789012345678901234567890123456", kLabelLength},
-    {"1234567890a\u03081234567890123456789012345678901234567890123456", kLabelLength},
-    {"1234567890A\u03081234567890123456789012345678901234567890123456", kLabelLength},
-    {"1234567890\u00C41234567890123456789012345678901234567890123456", kLabelLength},
-    {"xn--12345678901234567890123456789012345678901234567890123456-fxe", kLabelLength},
-    {"xn--xn--a--gua.pt", kHyphenRules},
-    {"\u2615", kIdna2008CodePoints},
-    {"xn--53h", kIdna2008CodePoints},
-    {"1.xn--"
-     "assbcssssssssdssssssssssssssssessssssssssssssssssssxssssssssssssssssssssysssssssssssssssssz-"
-     "pxq1419aa",
-     kLabelLength},
-    {"1."
-     "assbcssssssssd\u03C3\u03C3ssssssssssssssssessssssssssssssssssssxssssssssssssssssssssyssssssss"
-     "sssssss\u015Dssz",
-     kLabelLength},
-    {"1."
-     "assbcssssssssd\u03C3\u03C3ssssssssssssssssessssssssssssssssssssxssssssssssssssssssssyssssssss"
-     "ssssssss\u0302ssz",
-     kLabelLength},
-    {"1."
-     "ASSBCSSSSSSSSD\u03A3\u03A3SSSSSSSSSSSSSSSSESSSSSSSSSSSSSSSSSSSSXSSSSSSSSSSSSSSSSSSSSYSSSSSSSS"
-     "SSSSSSSS\u0302SSZ",
-     kLabelLength},
-    {"1."
-     "ASSBCSSSSSSSSD\u03A3\u03A3SSSSSSSSSSSSSSSSESSSSSSSSSSSSSSSSSSSSXSSSSSSSSSSSSSSSSSSSSYSSSSSSSS"
-     "SSSSSSS\u015CSSZ",
-     kLabelLength},
-    {"1."
-     "Assbcssssssssd\u03C3\u03C3ssssssssssssssssessssssssssssssssssssxssssssssssssssssssssyssssssss"
-     "sssssss\u015Dssz",
-     kLabelLength},
-    {"1."
-     "Assbcssssssssd\u03C3\u03C3ssssssssssssssssessssssssssssssssssssxssssssssssssssssssssyssssssss"
-     "ssssssss\u0302ssz",
-     kLabelLength},
-    {"a.b..-q--\u00E4-.e", kHyphenRules},
-    {"a.b..-q--a\u0308-.e", kHyphenRules},
-    {"A.B..-Q--A\u0308-.E", kHyphenRules},
-    {"A.B..-Q--\u00C4-.E", kHyphenRules},
-    {"A.b..-Q--\u00C4-.E", kHyphenRules},
-    {"A.b..-Q--A\u0308-.E", kHyphenRules},
-    {"a.b..xn---q----jra.e", kHyphenRules},
-    {"\U0001E937.\U00010B90\U0001E881\U00010E60\u0624", kIdna2008CodePoints},
-    {"\U0001E937.\U00010B90\U0001E881\U00010E60\u0648\u0654", kIdna2008CodePoints},
-    {"\U0001E915.\U00010B90\U0001E881\U00010E60\u0648\u0654", kIdna2008CodePoints},
-    {"\U0001E915.\U00010B90\U0001E881\U00010E60\u0624", kIdna2008CodePoints},
-    {"xn--ve6h.xn--jgb1694kz0b2176a", kIdna2008CodePoints},
-    {"xn--ej0b.xn----d87b", kHyphenRules},
-    {"xn----1fa1788k.", kHyphenRules},
-    {"\u00DF\u3002\U000102F3\u2D0C\u0FB8", kIdna2008CodePoints},
-    {"ss\u3002\U000102F3\u2D0C\u0FB8", kIdna2008CodePoints},
-    {"ss.xn--lgd921mvv0m", kIdna2008CodePoints},
-    {"ss.\U000102F3\u2D0C\u0FB8", kIdna2008CodePoints},
-    {"xn--zca.xn--lgd921mvv0m", kIdna2008CodePoints},
-    {"\u00DF.\U000102F3\u2D0C\u0FB8", kIdna2008CodePoints},
-    {"\u00DF\uFF61\U000102F3\u2D0C\u0FB8", kIdna2008CodePoints},
-    {"ss\uFF61\U000102F3\u2D0C\u0FB8", kIdna2008CodePoints},
-    {"\u16AD\uFF61\U0001D320\u00DF\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD\u3002\U0001D320\u00DF\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD\u3002\U0001D320SS\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD\u3002\U0001D320ss\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD\u3002\U0001D320Ss\U00016AF1", kIdna2008CodePoints},
-    {"xn--hwe.xn--ss-ci1ub261a", kIdna2008CodePoints},
-    {"\u16AD.\U0001D320ss\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD.\U0001D320SS\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD.\U0001D320Ss\U00016AF1", kIdna2008CodePoints},
-    {"xn--hwe.xn--zca4946pblnc", kIdna2008CodePoints},
-    {"\u16AD.\U0001D320\u00DF\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD\uFF61\U0001D320SS\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD\uFF61\U0001D320ss\U00016AF1", kIdna2008CodePoints},
-    {"\u16AD\uFF61\U0001D320Ss\U00016AF1", kIdna2008CodePoints},
-    {"xn--1-o7j0610f..xn----381i", kHyphenRules},
-    {"1.xn----zw5a.xn--kp5b", kHyphenRules},
-    {"-\U000102F7\U00016F91\u3002\U000E01AC", kHyphenRules},
-    {"xn----991iq40y.", kHyphenRules},
-    {"\U000E013D-\uFF0E-\u0DCA", kHyphenRules},
-    {"\U000E013D-.-\u0DCA", kHyphenRules},
-    {"-.xn----ptf", kHyphenRules},
-    {"\u2D1A\U000102F8\U000E0104\u30025\uD7F6\u103A", kIdna2008CodePoints},
-    {"xn--ilj2659d.xn--5-dug9054m", kIdna2008CodePoints},
-    {"\u2D1A\U000102F8.5\uD7F6\u103A", kIdna2008CodePoints},
-    {"\u2D1A\U000102F8\U000E0104\u3002\U0001D7DD\uD7F6\u103A", kIdna2008CodePoints},
-    {"\uA846\u3002\u2184\u0FB5\u1102\u116A\u11C1-", kHyphenRules},
-    {"\uA846\u3002\u2184\u0FB5\uB1AE-", kHyphenRules},
-    {"xn--fc9a.xn----qmg097k469k", kHyphenRules},
-    {"xn----zmb.1-", kHyphenRules},
-    {"xn--9-mfs8024b.", kIdna2008CodePoints},
-    {"9\u9681\u2BEE.", kIdna2008CodePoints},
-    {"\u3A1B\U00018C4E.\u30027\u0D01", kUnicodeVersion},
-    {"xn--mbm8237g..xn--7-7hf", kUnicodeVersion},
-    {"xn--ss-4epx629f.xn--ifh802b6a", kIdna2008CodePoints},
-    {"ss\uAAF6\u18A5.\u22B6\u2D21\u2D16", kIdna2008CodePoints},
-    {"xn----zmb.xn--rlj2573p", kHyphenRules},
-    {"xn--pt9c.xn--0kjya", kIdna2008CodePoints},
-    {"\U00010A57.\u2D09\u2D15", kIdna2008CodePoints},
-    {".xn--ss--bi1b", kHyphenRules},
-    {"\uA5F7\U00011180.\u075D\U00010A52", kIdna2008CodePoints},
-    {"xn--ju8a625r.xn--hpb0073k", kIdna2008CodePoints},
-    {"xn----3vs.xn--0kj", kHyphenRules},
-    {"\u03C2.\u0641\u0645\u064A\U0001F79B1.", kIdna2008CodePoints},
-    {"\u03A3.\u0641\u0645\u064A\U0001F79B1.", kIdna2008CodePoints},
-    {"\u03C3.\u0641\u0645\u064A\U0001F79B1.", kIdna2008CodePoints},
-    {"xn--4xa.xn--1-gocmu97674d.", kIdna2008CodePoints},
-    {"xn--3xa.xn--1-gocmu97674d.", kIdna2008CodePoints},
-    {"\U000E0193\u26CF-\u3002\uA852", kHyphenRules},
-    {"xn----o9p.xn--rc9a", kHyphenRules},
-    {"xn--1-5bt6845n.", kIdna2008CodePoints},
-    {"1\U0001DA19\u2E16.", kIdna2008CodePoints},
-    {"-.xn--mlj8559d", kIdna2008CodePoints},
-    {"xn--84-s850a.xn--59h6326e", kIdna2008CodePoints},
-    {"84\U0001D23B.\U000102F5\u26E7", kIdna2008CodePoints},
-    {"\u188C\uFF0E-\u085A", kHyphenRules},
-    {"\u188C.-\u085A", kHyphenRules},
-    {"xn--59e.xn----5jd", kHyphenRules},
-    {"-\uFF61\u2E90", kIdna2008CodePoints},
-    {"-\u3002\u2E90", kIdna2008CodePoints},
-    {"-.xn--6vj", kIdna2008CodePoints},
-    {"xn--r97c.", kIdna2008CodePoints},
-    {"\U000102F7.", kIdna2008CodePoints},
-};
-
-template <size_t N>
-const char* known_failure_reason(const KnownFailure (&list)[N], const std::string& input) {
-  for (const KnownFailure& failure : list) {
-    if (input == failure.input)
-      return failure.reason;
-  }
-  return nullptr;
-}
 
 bool is_hex_escape(const std::string& text, size_t pos) {
   if (pos + 6 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u')
@@ -287,11 +130,6 @@ TEST(UrlTestData, EveryCaseMatchesTheBrowserUrlObject) {
     const std::string input = test.at("input").get<std::string>();
     const std::string base = test["base"].is_string() ? test["base"].get<std::string>() : "";
     std::string problem = check_url_case(test);
-    if (const char* reason = known_failure_reason(kKnownUrlFailures, input)) {
-      EXPECT_FALSE(problem.empty())
-          << "passes but is listed as failing (" << reason << "): " << json(input);
-      continue;
-    }
     EXPECT_TRUE(problem.empty()) << "input " << json(input) << " base " << json(base) << ": "
                                  << problem;
   }
@@ -322,13 +160,29 @@ TEST(IdnaTestData, DomainToAsciiMatchesUts46) {
       else if (url->host != expected || url->path != "/x")
         problem = "gave " + url->href() + ", expected host " + expected;
     }
-    if (const char* reason = known_failure_reason(kKnownIdnaFailures, input)) {
-      EXPECT_FALSE(problem.empty())
-          << "passes but is listed as failing (" << reason << "): " << json(input);
-      continue;
-    }
     EXPECT_TRUE(problem.empty()) << "input " << json(input) << " (" << test.value("comment", "")
                                  << "): " << problem;
+  }
+}
+
+// Each IDNA case goes to the domain-to-ASCII step alone too, those that cannot be written in a URL
+// included.
+TEST(IdnaTestData, DomainToAsciiOfEveryCase) {
+  std::optional<json> data = load_shared_data("IdnaTestV2.json");
+  if (!data)
+    GTEST_SKIP() << "IdnaTestV2.json not found in the shared data folder";
+  for (const json& test : *data) {
+    if (!test.is_object())
+      continue;
+    const std::string input = test.at("input").get<std::string>();
+    // UTS 46 gives the empty domain back; the URL Standard refuses an empty result.
+    if (input.empty())
+      continue;
+    std::optional<std::string> expected;
+    if (!test["output"].is_null())
+      expected = test["output"].get<std::string>();
+    EXPECT_EQ(domain_to_ascii(input), expected)
+        << "input " << json(input) << " (" << test.value("comment", "") << ")";
   }
 }
 

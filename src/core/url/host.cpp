@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/ascii.h"
 #include "core/url/idna.h"
 #include "core/url/percent_encoding.h"
 #include "core/utf8.h"
@@ -12,18 +13,6 @@ namespace shell::url {
 namespace {
 
 using Ipv6Address = std::array<std::uint16_t, 8>;
-
-int hex_value(int c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-bool is_ascii_digit(int c) {
-  return c >= '0' && c <= '9';
-}
 
 std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   Ipv6Address address{};

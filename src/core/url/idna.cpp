@@ -1,40 +1,23 @@
 #include "core/url/idna.h"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "core/ascii.h"
 
 namespace shell::url {
 
 namespace {
 
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return false;
-  }
-  return true;
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-void append_ascii_lowercase(std::string& out, std::string_view text) {
-  for (char c : text)
-    out.push_back(ascii_lower(c));
-}
-
-bool starts_with_punycode_prefix(std::string_view label) {
-  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
-         label[2] == '-' && label[3] == '-';
-}
-
 bool has_punycode_label(std::string_view domain) {
   size_t start = 0;
   for (;;) {
     size_t dot = domain.find('.', start);
-    if (starts_with_punycode_prefix(domain.substr(start, dot - start)))
+    std::string_view label = domain.substr(start, dot - start);
+    if (label.size() >= 4 && equals_ignoring_ascii_case(label.substr(0, 4), "xn--"))
       return true;
     if (dot == std::string_view::npos)
       return false;
@@ -42,77 +25,66 @@ bool has_punycode_label(std::string_view domain) {
   }
 }
 
-// Errors of libidn2 that UTS 46 with CheckHyphens and VerifyDnsLength off would not raise.
-bool is_limit_error(int rc) {
-  return rc == IDN2_2HYPHEN || rc == IDN2_HYPHEN_STARTEND || rc == IDN2_TOO_BIG_LABEL ||
-         rc == IDN2_TOO_BIG_DOMAIN || rc == IDN2_PUNYCODE_BIG_OUTPUT;
-}
+struct UidnaClose {
+  void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
 
-// libidn2's ToASCII (non-transitional UTS 46 mapping, then IDNA2008 label checks with A-label
-// round trips). Returns the libidn2 code; `out` holds the lower-cased result on success.
-int idn2_to_ascii(const std::string& domain, std::string& out) {
-  char* converted = nullptr;
-  int rc = idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_NONTRANSITIONAL);
-  if (rc == IDN2_OK)
-    append_ascii_lowercase(out, converted);
-  std::free(converted);
-  return rc;
-}
-
-// Length of the label separator that UTS 46 maps to "." at `pos` ("." U+3002 U+FF0E U+FF61),
-// or 0.
-size_t separator_length(std::string_view domain, size_t pos) {
-  if (domain[pos] == '.')
-    return 1;
-  std::string_view rest = domain.substr(pos);
-  if (rest.starts_with("\xE3\x80\x82") || rest.starts_with("\xEF\xBC\x8E") ||
-      rest.starts_with("\xEF\xBD\xA1"))
-    return 3;
-  return 0;
-}
-
-// Converts label by label, so that plain ASCII labels escape libidn2's hyphen and length rules and
-// long domains its total length limit. Only used after the whole domain hit one of those limits;
-// labels are then checked one by one, so bidi rules across labels are not applied here.
-std::optional<std::string> to_ascii_by_label(std::string_view domain) {
-  std::string out;
-  size_t start = 0;
-  for (;;) {
-    size_t end = start;
-    size_t separator = 0;
-    while (end < domain.size() && (separator = separator_length(domain, end)) == 0)
-      ++end;
-    std::string_view label = domain.substr(start, end - start);
-    if (is_ascii(label) && !starts_with_punycode_prefix(label)) {
-      append_ascii_lowercase(out, label);
-    } else if (idn2_to_ascii(std::string(label), out) != IDN2_OK) {
-      return std::nullopt;
+// ICU's UTS 46 processor with the URL Standard's options: non-transitional, CheckBidi and
+// CheckJoiners on, UseSTD3ASCIIRules off (no UIDNA_USE_STD3_RULES). Opened once: the object is
+// immutable and thread-safe. Null when ICU cannot open it.
+const UIDNA* uts46() {
+  static const std::unique_ptr<UIDNA, UidnaClose> idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* opened =
+        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                        &status);
+    if (U_FAILURE(status)) {
+      uidna_close(opened);
+      opened = nullptr;
     }
-    if (end == domain.size())
-      return out;
-    out.push_back('.');
-    start = end + separator;
-  }
+    return std::unique_ptr<UIDNA, UidnaClose>(opened);
+  }();
+  return idna.get();
 }
+
+// ICU always applies the DNS rules that UTS 46 makes optional; the URL Standard turns
+// CheckHyphens and VerifyDnsLength off, so these errors do not refuse a domain. Every other error
+// does.
+constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                    UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 std::optional<std::string> uts46_to_ascii(std::string_view domain) {
-  if (is_ascii(domain) && !has_punycode_label(domain)) {
-    std::string out;
-    out.reserve(domain.size());
-    append_ascii_lowercase(out, domain);
+  // The Standard notes that ToASCII only lower-cases such a domain.
+  if (is_ascii(domain) && !has_punycode_label(domain))
+    return ascii_lowercase(domain);
+  // ToASCII may make a domain longer (Punycode, mappings): the first buffer leaves some room, and
+  // after an overflow a second call gets the whole length. ICU counts in int32_t.
+  constexpr size_t kRoom = 32;
+  const UIDNA* idna = uts46();
+  if (!idna || domain.size() > std::numeric_limits<int32_t>::max() - kRoom)
+    return std::nullopt;
+  std::string out(domain.size() + kRoom, '\0');
+  for (;;) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    int32_t length =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                               static_cast<int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<size_t>(length), '\0');
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0)
+      return std::nullopt;
+    out.resize(static_cast<size_t>(length));
+    // ICU leaves a label in Unicode only on the errors refused above; checked all the same, since
+    // the forbidden code points below are only ASCII ones.
+    if (!is_ascii(out))
+      return std::nullopt;
     return out;
   }
-  // libidn2 takes a NUL-terminated string; a NUL would end up in the result anyway and be refused
-  // there as a forbidden domain code point.
-  if (domain.find('\0') != std::string_view::npos)
-    return std::nullopt;
-  std::string out;
-  int rc = idn2_to_ascii(std::string(domain), out);
-  if (rc == IDN2_OK)
-    return out;
-  if (is_limit_error(rc))
-    return to_ascii_by_label(domain);
-  return std::nullopt;
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace shell::url {
 // off; then a refusal of the empty result and of forbidden domain code points. `domain` is
 // well-formed UTF-8. Nothing when the domain is refused.
 //
-// Non-ASCII domains and "xn--" labels go through libidn2, whose IDNA2008 base is stricter than
-// UTS 46 in places; docs/url-conformance.md lists where.
+// Non-ASCII domains and "xn--" labels go through ICU's UTS 46 implementation (the library the
+// browser engine loads too); other ASCII domains are only lower-cased.
 std::optional<std::string> domain_to_ascii(std::string_view domain);
 
 // True for the bytes of the URL Standard's forbidden host code points.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/ascii.h"
+
 namespace shell::url {
 
 namespace {
@@ -44,14 +46,6 @@ const ByteTable& table_of(EncodeSet set) {
       return kUserinfo;
   }
   return kC0Control;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return c - 'A' + 10;
 }
 
 }  // namespace

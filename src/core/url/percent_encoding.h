@@ -24,8 +24,4 @@ void append_percent_encoded(std::string& out, std::string_view bytes, EncodeSet 
 // Replaces every "%" followed by two hex digits with the byte they name; other "%" stay.
 std::string percent_decode(std::string_view input);
 
-inline bool is_ascii_hex_digit(int c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 }  // namespace shell::url

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/ascii.h"
 #include "core/environment.h"
 #include "core/url/host.h"
 #include "core/url/percent_encoding.h"
@@ -12,28 +13,6 @@ namespace shell::url {
 namespace {
 
 constexpr int kEof = -1;
-
-bool is_ascii_alpha(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool is_ascii_alphanumeric(int c) {
-  return is_ascii_alpha(c) || (c >= '0' && c <= '9');
-}
-
-char ascii_lower(int c) {
-  return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i]))
-      return false;
-  }
-  return true;
-}
 
 bool is_single_dot_segment(std::string_view segment) {
   return segment == "." || equals_ignoring_ascii_case(segment, "%2e");
@@ -78,14 +57,6 @@ void shorten_path(Url& url) {
     return;
   }
   path.erase(path.rfind('/'));
-}
-
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return false;
-  }
-  return true;
 }
 
 bool is_c0_control_or_space(char c) {

@@ -7,7 +7,7 @@
 
 // A URL parser that follows the WHATWG URL Standard's basic URL parser (UTF-8 only, no state
 // override), with its serializers and origin. Plain C++; internationalised domain names are
-// converted with libidn2. docs/url-conformance.md says where it departs from the Standard.
+// converted with ICU. docs/url-conformance.md says where it departs from the Standard.
 namespace shell::url {
 
 // A parsed URL. Every text field holds the parser's serialized, percent-encoded ASCII form.

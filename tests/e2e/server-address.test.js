@@ -1,0 +1,167 @@
+// The page and the shell agree on server addresses: an address that the page's normaliser makes in
+// the shell's own engine is one the shell's normaliser keeps unchanged, so a server chosen in the
+// page's view dialog is the server the shell switches to. The one exception, "xn--" labels that the
+// engine does not check, is listed below.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { startNotesServer } from '../server/notes-server.js';
+import { probedPage, APP_PATH } from '../page/harness.js';
+import { launchShell, shellUnavailable, waitFor, BUILD_DIR } from './shell-harness.js';
+
+const skip = shellUnavailable() ?? false;
+let server;
+
+before(async () => {
+  if (skip) return;
+  server = await startNotesServer();
+  // The page with its test probe, at a path of the server's origin that the shell does not answer
+  // itself, so that the page's own functions can be called in the shell's engine.
+  const page = probedPage();
+  server.route('GET', '/probed/', (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    res.end(page);
+  });
+});
+
+after(async () => {
+  await server?.close();
+});
+
+// Typed addresses: internationalised names of symbols, emoji and letters, hosts already in their
+// ASCII form, mixed scripts, the separators and widths that the mapping folds, hyphens and lengths
+// that only DNS rules would refuse, joiners and right-to-left labels.
+const ADDRESSES = [
+  'https://☃.com',
+  'https://😀.example',
+  '☕.example',
+  'https://♥.example/notes',
+  'https://👍🏽.example',
+  'https://%e2%98%83.com',
+  'https://xn--n3h.com',
+  'HTTPS://XN--N3H.COM/Tavrin//',
+  'https://xn--ls8h.example',
+  'xn--e1afmkfd.xn--p1ai',
+  'https://xn--fa-hia.de',
+  // The engine maps ß, ς and the joiners the transitional way (faß.de gives fass.de, where the
+  // shell's own normaliser gives xn--fa-hia.de); the shell keeps either form.
+  'https://faß.de',
+  'https://ς.example',
+  'https://bücher.example',
+  'https://例え.テスト',
+  'https://中文.中国',
+  'https://παράδειγμα.δοκιμή',
+  'https://مثال.إختبار',
+  'https://דוגמה.טעסט',
+  'https://pаypal.com',
+  'https://exampleпример.com',
+  'https://αβc.example',
+  'https://テストtest.example',
+  'https://ＥＸＡＭＰＬＥ．ｃｏｍ',
+  'https://例え。テスト',
+  'https://Bücher.EXAMPLE.',
+  'https://-ä.example',
+  'https://ä-.example',
+  'https://ab--ä.example',
+  `https://${'a'.repeat(70)}ä.example`,
+  `https://${'label.'.repeat(50)}ä.example`,
+  'https://a\u200db.example',
+  'https://\u0915\u094d\u200d\u0937.example',
+  'https://1a.\u05d0',
+  'https://a.\u05d0\u05d1',
+  'https://ä*b.example',
+  'http://127.1:3000/a/b//?q=1#top',
+  'https://[0:0::1]',
+  // The page test's normaliser table.
+  '\uFEFF example.com\u3000',
+  '\u0085example.com',
+  '',
+  ' \t\n',
+  'example.com/?next=https://example.org',
+  'ftp://example.com',
+  'example.com://x',
+  'HTTP://Example.com',
+  'https://example.com///',
+  'HTTP://Example.com/notes/',
+  'https://example.com/a//',
+  'example.com',
+  'http://',
+  'https://exa mple.com',
+  'exa mple.com/notes',
+  'https://ex%2ample.com',
+  'https://a*b.com',
+  'https://example.com:443/x',
+  'http://example.com:8080',
+  'http://alice:pw@Example.com/a?q=1#f',
+  'https://[::1]:8443',
+  'https://пример.рф/x',
+  'javascript:alert(1)',
+];
+
+// The engine takes the "xn--" labels of an ASCII host as they are, where the URL Standard decodes
+// and checks them and refuses these (no Punycode, a joiner without its context, a disallowed
+// character). The page hands them on and the shell, following the Standard, refuses them: the only
+// addresses of the page that the shell does not keep.
+const UNCHECKED_A_LABELS = [
+  'https://xn--a.example',
+  'https://xn--.example',
+  'https://a.b.c.xn--pokxncvks',
+  'https://xn--ab-m1t.example',
+  'https://xn--a-ecp.ru',
+];
+
+// The shell's normaliser over each text, with the built-in application path.
+function shellNormalize(texts) {
+  const output = execFileSync(path.join(BUILD_DIR, 'normalize_server_urls'), [APP_PATH], {
+    input: texts.map((text) => `${text}\n`).join(''),
+    encoding: 'utf8',
+  });
+  return output.split('\n').slice(0, texts.length);
+}
+
+test('the shell keeps the addresses the page makes in its engine, and switches to one through the bridge', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
+    await shell.evaluate(`location.assign(${JSON.stringify(`${server.url}/probed/`)})`);
+    await waitFor(() => shell.evaluate('!!window.__pageProbe'), { what: 'the probed page' });
+
+    const pageAddresses = await shell.evaluate(
+      `${JSON.stringify(ADDRESSES)}.map((text) => window.__pageProbe.call('normalizeServer', [text]))`,
+    );
+    const made = ADDRESSES.map((input, i) => [input, pageAddresses[i]]).filter(([, address]) => address !== '');
+    const kept = shellNormalize(made.map(([, address]) => address));
+    const changed = made
+      .map(([input, address], i) => ({ input, page: address, shell: kept[i] || '(refused)' }))
+      .filter((row) => row.page !== row.shell);
+    assert.deepEqual(changed, [], 'addresses the shell changes or refuses');
+    // The engine gives these their ASCII forms; without them the table would prove little.
+    const pageAddress = (input) => pageAddresses[ADDRESSES.indexOf(input)];
+    assert.equal(pageAddress('https://☃.com'), 'https://xn--n3h.com/tavrin/');
+    assert.equal(pageAddress('https://😀.example'), 'https://xn--e28h.example/tavrin/');
+
+    const unchecked = await shell.evaluate(
+      `${JSON.stringify(UNCHECKED_A_LABELS)}.map((text) => window.__pageProbe.call('normalizeServer', [text]))`,
+    );
+    assert.deepEqual(unchecked, UNCHECKED_A_LABELS.map((input) => `${input}/tavrin/`), 'the engine keeps the A-labels');
+    assert.deepEqual(shellNormalize(unchecked), unchecked.map(() => ''), 'the shell refuses them');
+
+    // The whole road: the view dialog's field, the page's switch through the bridge and the
+    // shell's switch. The engine resolves every name under localhost to the loopback address, where
+    // the stand-in server listens.
+    const typed = `http://☃.localhost:${server.port}`;
+    const address = `http://xn--n3h.localhost:${server.port}/tavrin/`;
+    await shell.evaluate(`(() => {
+      document.getElementById('serverUrl').value = ${JSON.stringify(typed)};
+      window.__pageProbe.call('applyServer', []);
+    })()`);
+    await shell.waitForLog(/^(server changed|ignored invalid server url): /);
+    const lines = shell.logLines();
+    assert.equal(lines.find((line) => /^(server changed|ignored invalid server url): /.test(line)), `server changed: ${address}`);
+    await shell.waitForLog(`embedded ui served for ${address}`);
+    await shell.waitForUrl((href) => href === address);
+  } finally {
+    await shell.stop();
+  }
+});
