@@ -1,10 +1,16 @@
 // The page and the shell agree on server addresses: an address that the page's normaliser makes in
 // the shell's own engine is one the shell's normaliser keeps unchanged, so a server chosen in the
-// page's view dialog is the server the shell switches to. The one exception, "xn--" labels that the
-// engine does not check, is listed below.
+// page's view dialog is the server the shell switches to. The engine takes the "xn--" labels of an
+// ASCII host as they are; the page checks them itself and refuses those the shell refuses.
+//
+// What remains different is the form some typed names take, not whether the shell keeps them: the
+// engine maps ß, ς and the joiners the transitional way (faß.de gives fass.de, where the shell's
+// own normaliser gives xn--fa-hia.de), and the shell keeps either form. The page also refuses hosts
+// that the engine percent-escapes (a space, "*"), which its own test lists.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { probedPage, APP_PATH } from '../page/harness.js';
@@ -44,6 +50,11 @@ const ADDRESSES = [
   'https://xn--ls8h.example',
   'xn--e1afmkfd.xn--p1ai',
   'https://xn--fa-hia.de',
+  'https://www.xn--10cl1a0b660p.com',
+  'https://xn--mgba3gch31f060k.com',
+  'https://xn--ghb2gxqia7523a.example',
+  'https://xn--ab-fsf604u.example',
+  'https://\u00e4.xn--mgba3gch31f060k.example',
   // The engine maps ß, ς and the joiners the transitional way (faß.de gives fass.de, where the
   // shell's own normaliser gives xn--fa-hia.de); the shell keeps either form.
   'https://faß.de',
@@ -99,17 +110,37 @@ const ADDRESSES = [
   'javascript:alert(1)',
 ];
 
-// The engine takes the "xn--" labels of an ASCII host as they are, where the URL Standard decodes
-// and checks them and refuses these (no Punycode, a joiner without its context, a disallowed
-// character). The page hands them on and the shell, following the Standard, refuses them: the only
-// addresses of the page that the shell does not keep.
-const UNCHECKED_A_LABELS = [
+// Hosts whose "xn--" labels the URL Standard refuses (no Punycode, nothing or only ASCII decoded,
+// a disallowed or mapped character, a right-to-left label beside one that starts with a digit, a
+// joiner without its context), typed in ASCII, where the engine does not check them, and beside a
+// name the engine maps, where it checks all but the joiners.
+const REFUSED_A_LABELS = [
   'https://xn--a.example',
   'https://xn--.example',
+  'https://xn--abc-.example',
   'https://a.b.c.xn--pokxncvks',
-  'https://xn--ab-m1t.example',
   'https://xn--a-ecp.ru',
+  'https://xn--u-ccb.example',
+  'https://1a.xn--4db',
+  'https://xn--ab-j1t.example',
+  'https://xn--ab-m1t.example',
+  'https://xn--cmba004q.example',
+  'https://\u00e4.xn--ab-m1t.example',
+  'https://\u00e4.xn--cmba004q.example',
 ];
+
+// The inputs of the public IDNA test data, from the shared data folder that the build names (its
+// unit tests read the same file); null without it.
+function idnaTestInputs() {
+  const cache = path.join(BUILD_DIR, 'CMakeCache.txt');
+  if (!existsSync(cache)) return null;
+  const folder = readFileSync(cache, 'utf8').match(/^VELMORA_SHARED_DATA_DIR:PATH=(.*)$/m)?.[1];
+  const file = folder && path.join(folder, 'IdnaTestV2.json');
+  if (!file || !existsSync(file)) return null;
+  return JSON.parse(readFileSync(file, 'utf8'))
+    .filter((entry) => typeof entry === 'object')
+    .map((entry) => entry.input);
+}
 
 // The shell's normaliser over each text, with the built-in application path.
 function shellNormalize(texts) {
@@ -120,32 +151,46 @@ function shellNormalize(texts) {
   return output.split('\n').slice(0, texts.length);
 }
 
-test('the shell keeps the addresses the page makes in its engine, and switches to one through the bridge', { skip }, async () => {
+// The shell, showing the probed page, whose functions can then be called in the shell's engine.
+async function launchWithProbedPage() {
   const shell = await launchShell({ server: server.url });
-  try {
-    await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
-    await shell.evaluate(`location.assign(${JSON.stringify(`${server.url}/probed/`)})`);
-    await waitFor(() => shell.evaluate('!!window.__pageProbe'), { what: 'the probed page' });
+  await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
+  await shell.evaluate(`location.assign(${JSON.stringify(`${server.url}/probed/`)})`);
+  await waitFor(() => shell.evaluate('!!window.__pageProbe'), { what: 'the probed page' });
+  return shell;
+}
 
-    const pageAddresses = await shell.evaluate(
-      `${JSON.stringify(ADDRESSES)}.map((text) => window.__pageProbe.call('normalizeServer', [text]))`,
-    );
-    const made = ADDRESSES.map((input, i) => [input, pageAddresses[i]]).filter(([, address]) => address !== '');
-    const kept = shellNormalize(made.map(([, address]) => address));
-    const changed = made
-      .map(([input, address], i) => ({ input, page: address, shell: kept[i] || '(refused)' }))
-      .filter((row) => row.page !== row.shell);
-    assert.deepEqual(changed, [], 'addresses the shell changes or refuses');
-    // The engine gives these their ASCII forms; without them the table would prove little.
+// The page's normaliser over each text, in the shell's engine.
+function pageNormalize(shell, texts) {
+  return shell.evaluate(
+    `${JSON.stringify(texts)}.map((text) => window.__pageProbe.call('normalizeServer', [text]))`,
+  );
+}
+
+// The addresses the page makes that the shell does not keep as they are.
+function changedByShell(inputs, pageAddresses) {
+  const made = inputs.map((input, i) => [input, pageAddresses[i]]).filter(([, address]) => address !== '');
+  const kept = shellNormalize(made.map(([, address]) => address));
+  return made
+    .map(([input, address], i) => ({ input, page: address, shell: kept[i] || '(refused)' }))
+    .filter((row) => row.page !== row.shell);
+}
+
+test('the shell keeps the addresses the page makes in its engine, and switches to one through the bridge', { skip }, async () => {
+  const shell = await launchWithProbedPage();
+  try {
+    const pageAddresses = await pageNormalize(shell, ADDRESSES);
+    assert.deepEqual(changedByShell(ADDRESSES, pageAddresses), [], 'addresses the shell changes or refuses');
+    // The engine gives these their ASCII forms, and the page keeps these A-labels; without them
+    // the table would prove little.
     const pageAddress = (input) => pageAddresses[ADDRESSES.indexOf(input)];
     assert.equal(pageAddress('https://☃.com'), 'https://xn--n3h.com/tavrin/');
     assert.equal(pageAddress('https://😀.example'), 'https://xn--e28h.example/tavrin/');
+    assert.equal(pageAddress('https://www.xn--10cl1a0b660p.com'), 'https://www.xn--10cl1a0b660p.com/tavrin/');
+    assert.equal(pageAddress('https://xn--mgba3gch31f060k.com'), 'https://xn--mgba3gch31f060k.com/tavrin/');
 
-    const unchecked = await shell.evaluate(
-      `${JSON.stringify(UNCHECKED_A_LABELS)}.map((text) => window.__pageProbe.call('normalizeServer', [text]))`,
-    );
-    assert.deepEqual(unchecked, UNCHECKED_A_LABELS.map((input) => `${input}/tavrin/`), 'the engine keeps the A-labels');
-    assert.deepEqual(shellNormalize(unchecked), unchecked.map(() => ''), 'the shell refuses them');
+    assert.deepEqual(await pageNormalize(shell, REFUSED_A_LABELS), REFUSED_A_LABELS.map(() => ''), 'the page refuses them');
+    assert.deepEqual(shellNormalize(REFUSED_A_LABELS), REFUSED_A_LABELS.map(() => ''), 'as the shell does');
 
     // The whole road: the view dialog's field, the page's switch through the bridge and the
     // shell's switch. The engine resolves every name under localhost to the loopback address, where
@@ -161,6 +206,30 @@ test('the shell keeps the addresses the page makes in its engine, and switches t
     assert.equal(lines.find((line) => /^(server changed|ignored invalid server url): /.test(line)), `server changed: ${address}`);
     await shell.waitForLog(`embedded ui served for ${address}`);
     await shell.waitForUrl((href) => href === address);
+  } finally {
+    await shell.stop();
+  }
+});
+
+const IDNA_INPUTS = idnaTestInputs();
+
+test('the shell keeps every address the page makes of the public IDNA test data', {
+  skip: skip || (!IDNA_INPUTS && 'IdnaTestV2.json is not in the shared data folder'),
+}, async () => {
+  const shell = await launchWithProbedPage();
+  try {
+    const inputs = IDNA_INPUTS.map((input) => `https://${input}`);
+    const pageAddresses = await pageNormalize(shell, inputs);
+    assert.deepEqual(changedByShell(inputs, pageAddresses), [], 'addresses the shell changes or refuses');
+    // A host typed in ASCII, where no mapping can differ, gets the same answer from both: the page
+    // refuses no "xn--" label that the shell keeps.
+    const ascii = inputs.map((input, i) => [input, pageAddresses[i]]).filter(([input]) => /^[\x00-\x7f]*$/.test(input));
+    const shellAddresses = shellNormalize(ascii.map(([input]) => input));
+    const differing = ascii
+      .map(([input, page], i) => ({ input, page, shell: shellAddresses[i] }))
+      .filter((row) => row.page !== row.shell);
+    assert.deepEqual(differing, [], 'typed ASCII hosts the page and the shell answer differently');
+    assert.ok(ascii.filter(([input, page]) => page !== '' && /xn--/i.test(input)).length > 100, 'A-labels the page keeps');
   } finally {
     await shell.stop();
   }

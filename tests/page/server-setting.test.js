@@ -70,6 +70,111 @@ describe('server setting', () => {
     }
   });
 
+  // The engine takes the "xn--" labels of an ASCII host as they are; the URL Standard, and the
+  // shell with it, decodes and checks them.
+  it('refuses a host whose "xn--" labels the URL Standard refuses, and keeps the valid ones as they are', async () => {
+    const { page } = await openBlank();
+    const kept = [
+      ['https://xn--n3h.com', 'https://xn--n3h.com/tavrin/', 'a symbol'],
+      ['HTTPS://XN--LS8H.Example', 'https://xn--ls8h.example/tavrin/', 'an emoji, in capitals'],
+      ['xn--e1afmkfd.xn--p1ai/x', 'https://xn--e1afmkfd.xn--p1ai/x/', 'Cyrillic'],
+      ['https://xn--Bcher-kva.example', 'https://xn--bcher-kva.example/tavrin/', 'a capital among the basic letters'],
+      ['https://xn--fa-hia.de', 'https://xn--fa-hia.de/tavrin/', 'ß, which only the transitional mapping changes'],
+      ['https://xn--ab---ooa.example', 'https://xn--ab---ooa.example/tavrin/', 'hyphens at the third and fourth places'],
+      ['https://www.xn--10cl1a0b660p.com', 'https://www.xn--10cl1a0b660p.com/tavrin/', 'a joiner after a virama (Sinhala)'],
+      ['https://xn--ab-fsf604u.example', 'https://xn--ab-fsf604u.example/tavrin/', 'a non-joiner after a virama'],
+      ['https://xn--mgba3gch31f060k.com', 'https://xn--mgba3gch31f060k.com/tavrin/', 'a non-joiner between joining letters (Persian)'],
+      ['https://xn--ghb2gxqia7523a.example', 'https://xn--ghb2gxqia7523a.example/tavrin/', 'a non-joiner with marks on either side'],
+    ];
+    const refused = [
+      ['https://xn--.example', 'decodes to nothing'],
+      ['https://xn--abc-.example', 'decodes to ASCII only'],
+      ['https://xn---abc.example', 'no Punycode'],
+      ['https://xn--a-.example', 'decodes to ASCII only'],
+      ['https://xn--99999999999999a.example', 'Punycode beyond the code points'],
+      ['https://a.b.c.xn--pokxncvks', 'a disallowed character'],
+      ['https://xn--a.example', 'a control character'],
+      ['https://xn--a-ecp.ru', 'a character UTS 46 maps'],
+      ['https://xn--wca.example', 'a capital, which UTS 46 maps'],
+      ['https://xn--u-ccb.example', 'not in normal form C'],
+      ['https://xn--a-bcb.example', 'a combining mark first'],
+      ['https://1a.xn--4db', 'a right-to-left label beside a label that starts with a digit'],
+      ['https://xn--ab-j1t.example', 'a non-joiner between Latin letters'],
+      ['https://xn--ab-m1t.example', 'a joiner without a virama'],
+      ['https://xn--cmba004q.example', 'a non-joiner after a letter that does not join the next'],
+      ['https://ok.example.xn--4ca.xn--1ug', 'a lone joiner in the last of several labels'],
+    ];
+    for (const [input, expected, why] of kept) {
+      assert.equal((await probeCall(page, 'normalizeServer', input)).value, expected, `${input}: ${why}`);
+    }
+    for (const [input, why] of refused) {
+      assert.equal((await probeCall(page, 'normalizeServer', input)).value, '', `${input}: ${why}`);
+    }
+  });
+
+  // The engine of the desktop shell maps joiners away instead of checking them, so the page checks
+  // them itself, on the decoded label.
+  it('checks the joiner rules on a decoded label', async () => {
+    const { page } = await openBlank();
+    const cases = [
+      ['\u0915\u094D\u200D\u0937', true, 'a joiner after a virama'],
+      ['a\u{11046}\u200Cb', true, 'a non-joiner after a virama beyond the first plane'],
+      ['\u0628\u200C\u0627', true, 'a dual-joining letter, a non-joiner, a right-joining letter'],
+      ['\u0644\u0670\u200C\u06ED\u0628', true, 'transparent marks on either side'],
+      ['\u{1E900}\u200C\u{1E901}', true, 'Adlam letters beyond the first plane'],
+      ['\u1820\u200C\u1821', true, 'Mongolian letters'],
+      ['\uA872\u200C\uA840', true, 'a left-joining letter before'],
+      ['\u0627\u200C\u0628', false, 'a right-joining letter before'],
+      ['\u0628\u200C\uA872', false, 'a left-joining letter after'],
+      ['\u0628\u200C', false, 'nothing after'],
+      ['\u200C\u0628', false, 'nothing before'],
+      ['\u0628\u0670\u200C\u0670', false, 'only a mark after'],
+      ['\u0628\u200D\u200C\u0628', false, 'a joiner beside a non-joiner'],
+      ['\u0915\u200D\u0937', false, 'a joiner after a letter'],
+      ['\u0628\u200D\u0628', false, 'a joiner between joining letters'],
+      ['\u0915\u093C\u200D', false, 'a joiner after a nukta, of class 7'],
+      ['\u05D0\u05B0\u200D', false, 'a joiner after a mark of class 10'],
+      ['\u3042\u3099\u200D', false, 'a joiner after a mark of class 8'],
+      ['abc', true, 'no joiner'],
+      [null, false, 'a label that did not decode'],
+    ];
+    for (const [label, expected, why] of cases) {
+      assert.equal((await probeCall(page, 'joinersInContext', label)).value, expected, why);
+    }
+  });
+
+  it('decodes Punycode as RFC 3492 does, and refuses what is not Punycode', async () => {
+    const { page } = await openBlank();
+    const decoded = [
+      ['egbpdaj6bu4bxfgehfvwxn', '\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A\u061F'],
+      ['ihqwcrb4cv8a8dqg056pqjye', '他们为什么不说中文'],
+      ['b1abfaaepdrnnbgefbadotcwatmq2g4l', 'почемужеонинеговорятпорусски'],
+      ['3B-ww4c5e180e575a65lsy2b', '3年B組金八先生'],
+      ['-with-SUPER-MONKEYS-pc58ag80a8qai00g7n9n', '安室奈美恵-with-SUPER-MONKEYS'],
+      ['ls8h', '\u{1F4A9}'],
+      ['dn32g', '\u{10FFFF}'],
+      ['abc-', 'abc'],
+      ['', ''],
+    ];
+    for (const [input, expected] of decoded) {
+      assert.equal((await probeCall(page, 'decodePunycode', input)).value, expected, input);
+    }
+    const refused = [
+      ['-', 'a digit that is no digit'],
+      ['-abc', 'a delimiter with no letters before it'],
+      ['ab!', 'a character that is no digit'],
+      ['a-\u00E4', 'a character that is no digit'],
+      ['\u00E4-a', 'a letter that is not ASCII'],
+      ['b', 'a digit sequence that ends too soon'],
+      ['ib9b', 'a surrogate'],
+      ['dn32h', 'beyond U+10FFFF'],
+      ['99999999999999a', 'beyond the integer limit'],
+    ];
+    for (const [input, why] of refused) {
+      assert.equal((await probeCall(page, 'decodePunycode', input)).value, null, `${input}: ${why}`);
+    }
+  });
+
   it('shows the saved address in the field each time the dialog opens', async () => {
     const { page } = await openBlank();
     const shown = async () => {
@@ -97,7 +202,7 @@ describe('server setting', () => {
   it('refuses an address it cannot normalise, with the dialog left open and nothing stored', async () => {
     const { page } = await openBlank();
     await page.click('#loginServerLink');
-    for (const typed of ['http://', 'https://exa mple.com']) {
+    for (const typed of ['http://', 'https://exa mple.com', 'https://xn--ab-m1t.example']) {
       await page.fill('#serverUrl', typed);
       await page.click('#serverApply');
       assert.equal(await toastText(page), 'Некорректный адрес сервера');

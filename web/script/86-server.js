@@ -21,8 +21,156 @@ function normalizeServer(raw) {
   // The engine's parser escapes a space in a host where the URL Standard, and the shell with it,
   // refuses the address; no host of a server holds a "%".
   if (url.hostname.includes("%")) return "";
+  if (!aLabelsValid(url.hostname)) return "";
   const path = url.pathname.replace(/\/+$/, "") || APP_PATH;
   return url.origin + path + "/";
+}
+
+// The engine takes the "xn--" labels (A-labels) of an ASCII host as they are, where the URL
+// Standard, and the shell with it, decodes and checks them. The same host with the first "x" of
+// each A-label in full width is no longer ASCII: the engine maps that "x" back and runs the whole
+// host through its UTS 46 processing, which decodes each A-label and checks its Punycode, its
+// characters, its normal form and the right-to-left rules, and keeps a valid one as it is. An
+// engine that maps joiners away (the transitional processing) leaves their context unchecked, so
+// the joiner rules are checked here on the decoded labels. The engine gives hosts in lower case.
+function aLabelsValid(hostname) {
+  const labels = hostname.split(".");
+  const isALabel = (label) => label.startsWith("xn--");
+  if (!labels.some(isALabel)) return true;
+  const marked = labels.map((label) => (isALabel(label) ? "\uFF58" + label.slice(1) : label));
+  try {
+    if (new URL("http://" + marked.join(".")).hostname !== hostname) return false;
+  } catch {
+    return false;
+  }
+  return labels.every(
+    (label) => !isALabel(label) || joinersInContext(decodePunycode(label.slice(4))),
+  );
+}
+
+// Punycode (RFC 3492) to text, with ICU's limits; null when the input is not valid Punycode.
+function decodePunycode(input) {
+  const BASE = 36;
+  const T_MIN = 1;
+  const T_MAX = 26;
+  const SKEW = 38;
+  const DAMP = 700;
+  const LIMIT = 0x7fffffff;
+  const digitOf = (code) => {
+    if (code >= 0x61 && code <= 0x7a) return code - 0x61; // a-z
+    if (code >= 0x41 && code <= 0x5a) return code - 0x41; // A-Z
+    if (code >= 0x30 && code <= 0x39) return code - 0x30 + 26; // 0-9
+    return BASE;
+  };
+  const adapt = (delta, count, first) => {
+    delta = Math.floor(delta / (first ? DAMP : 2));
+    delta += Math.floor(delta / count);
+    let k = 0;
+    while (delta > ((BASE - T_MIN) * T_MAX) / 2) {
+      delta = Math.floor(delta / (BASE - T_MIN));
+      k += BASE;
+    }
+    return k + Math.floor(((BASE - T_MIN + 1) * delta) / (delta + SKEW));
+  };
+  // The basic code points come first, up to the last "-"; the digits after it insert the others.
+  const delimiter = input.lastIndexOf("-");
+  const points = [];
+  for (let at = 0; at < delimiter; at += 1) {
+    const code = input.charCodeAt(at);
+    if (code >= 0x80) return null;
+    points.push(code);
+  }
+  let n = 0x80;
+  let i = 0;
+  let bias = 72;
+  for (let at = delimiter > 0 ? delimiter + 1 : 0; at < input.length; ) {
+    const oldI = i;
+    let w = 1;
+    for (let k = BASE; ; k += BASE) {
+      if (at >= input.length) return null;
+      const digit = digitOf(input.charCodeAt(at));
+      at += 1;
+      if (digit >= BASE || digit > (LIMIT - i) / w) return null;
+      i += digit * w;
+      const t = k <= bias ? T_MIN : k >= bias + T_MAX ? T_MAX : k - bias;
+      if (digit < t) break;
+      if (w > LIMIT / (BASE - t)) return null;
+      w *= BASE - t;
+    }
+    const count = points.length + 1;
+    bias = adapt(i - oldI, count, oldI === 0);
+    n += Math.floor(i / count);
+    i %= count;
+    if (n > 0x10ffff || (n >= 0xd800 && n <= 0xdfff)) return null;
+    points.splice(i, 0, n);
+    i += 1;
+  }
+  return String.fromCodePoint(...points);
+}
+
+// The Unicode joining types that the joiner rules read, as ICU 72 (Unicode 15.0) has them: the
+// letters that join the letter after them (Joining_Type L or D) and those that join the one
+// before them (R or D). A letter missing here makes the page refuse a valid label, never accept
+// an invalid one. The transparent ones (T) are the marks, U+1E94B, and format characters, of which
+// a valid label holds none but the joiners, which are not transparent.
+const JOINS_NEXT = codePointClass(
+  "620 626 628 62A-62E 633-63F 641-647 649-64A 66E-66F 678-687 69A-6BF 6C1-6C2 6CC 6CE " +
+  "6D0-6D1 6FA-6FC 6FF 712-714 71A-71D 71F-727 729 72B 72D-72E 74E-758 75C-76A 76D-770 772 " +
+  "775-777 77A-77F 7CA-7EA 841-845 848 84A-853 855 860 862-865 868 886 889-88D 8A0-8A9 " +
+  "8AF-8B0 8B3-8B8 8BA-8C8 1807 1820-1878 1887-18A8 18AA A840-A872 10AC0-10AC4 10ACD " +
+  "10AD3-10ADC 10ADE-10AE0 10AEB-10AEE 10B80 10B82 10B86-10B88 10B8A-10B8B 10B8D 10B90 " +
+  "10BAD-10BAE 10D00-10D21 10D23 10F30-10F32 10F34-10F44 10F51-10F53 10F70-10F73 " +
+  "10F76-10F81 10FB0 10FB2-10FB3 10FB8 10FBB-10FBC 10FBE-10FBF 10FC1 10FC4 10FCA-10FCB " +
+  "1E900-1E943",
+);
+const JOINS_PREVIOUS = codePointClass(
+  "620 622-63F 641-64A 66E-66F 671-673 675-6D3 6D5 6EE-6EF 6FA-6FC 6FF 710 712-72F 74D-77F " +
+  "7CA-7EA 840-858 860 862-865 867-86A 870-882 886 889-88E 8A0-8AC 8AE-8C8 1807 1820-1878 " +
+  "1887-18A8 18AA A840-A871 10AC0-10AC5 10AC7 10AC9-10ACA 10ACE-10AD6 10AD8-10AE1 10AE4 " +
+  "10AEB-10AEF 10B80-10B91 10BA9-10BAE 10D01-10D23 10F30-10F44 10F51-10F54 10F70-10F81 " +
+  "10FB0 10FB2-10FB6 10FB8-10FBF 10FC1-10FC4 10FC9-10FCA 1E900-1E943",
+);
+const JOINING_TRANSPARENT = /[\p{Mn}\p{Me}\u{1E94B}]/u;
+
+// A regular expression matching one of the code points listed in hexadecimal, alone or as ranges.
+function codePointClass(list) {
+  const ranges = list.split(" ").map((range) => range.replace(/[0-9A-F]+/g, "\\u{$&}"));
+  return new RegExp("[" + ranges.join("") + "]", "u");
+}
+
+// The engine gives no combining classes, but canonical reordering shows them: it moves a mark of
+// class 9 (a virama) after one of class 8 (U+3099) and before one of class 10 (U+05B0).
+function isVirama(mark) {
+  const classEight = "\u3099";
+  const classTen = "\u05B0";
+  if (mark === classEight || mark === classTen) return false;
+  return (
+    (mark + classEight).normalize("NFD") === classEight + mark &&
+    (classTen + mark).normalize("NFD") === mark + classTen
+  );
+}
+
+// The joiner rules (CheckJoiners): a zero-width joiner follows a virama; a zero-width non-joiner
+// follows a virama, or stands between a letter that joins the next and one that joins the
+// previous, with only transparent marks between them.
+function joinersInContext(label) {
+  if (label === null) return false;
+  const chars = Array.from(label);
+  return chars.every((char, at) => {
+    if (char !== "\u200C" && char !== "\u200D") return true;
+    if (at > 0 && isVirama(chars[at - 1])) return true;
+    if (char === "\u200D") return false;
+    let before = at - 1;
+    while (before >= 0 && JOINING_TRANSPARENT.test(chars[before])) before -= 1;
+    let after = at + 1;
+    while (after < chars.length && JOINING_TRANSPARENT.test(chars[after])) after += 1;
+    return (
+      before >= 0 &&
+      JOINS_NEXT.test(chars[before]) &&
+      after < chars.length &&
+      JOINS_PREVIOUS.test(chars[after])
+    );
+  });
 }
 
 // The field shows the stored address, or the default one; a stored address that no longer
