@@ -113,7 +113,7 @@ describe('context menus', () => {
     await page.click('#modeFolders');
     await rightClick(page, '#folderList .folder-main[data-folder=""]');
     assert.deepEqual(await menuEntries(page), ['# Все заметки', 'Открыть заметки', 'Новая заметка', 'Новая подпапка']);
-    await rightClick(page, '#folderList .folder-main[data-folder="__none__"] .folder-count');
+    await rightClick(page, `#folderList .folder-main[data-folder="${await probeGet(page, 'NO_FOLDER_KEY')}"] .folder-count`);
     assert.deepEqual((await menuEntries(page))[0], '# Без папки');
     await page.keyboard.press('Escape');
     await page.click('#folderList .folder-node:has([data-folder="a/b"]) .item-menu');
@@ -330,14 +330,15 @@ describe('context menus', () => {
     assert.equal(await page.$eval('#editFolder', (f) => f.value), 'a/b');
     assert.equal(await probeGet(page, 'selectedFolder'), 'a/b');
     await page.click('#modalCancel');
-    await fromMenu('__none__', 'Новая заметка');
+    const none = await probeGet(page, 'NO_FOLDER_KEY');
+    await fromMenu(none, 'Новая заметка');
     assert.equal(await page.$eval('#editFolder', (f) => f.value), '');
     await page.click('#modalCancel');
 
     const created = () => server.notesRequests('folder_create').map((r) => r.body.folder);
     assert.equal(await fromMenu('', 'Новая подпапка', ' верх '), 'Имя подпапки');
     await eventually(async () => (await toastText(page)) === 'Подпапка создана', { message: 'the toast' });
-    await fromMenu('__none__', 'Новая подпапка', 'тоже');
+    await fromMenu(none, 'Новая подпапка', 'тоже');
     await fromMenu('a', 'Новая подпапка', 'c');
     await fromMenu('a', 'Новая подпапка', false);
     await eventually(() => created().length === 3, { message: 'the folders' });
