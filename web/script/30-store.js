@@ -231,13 +231,12 @@ function restoreNotesCache() {
   if (!entry || typeof entry !== "object" || !Array.isArray(entry.notes) || !entry.notes.length) return false;
   if (typeof entry.savedAt === "number" && Date.now() - entry.savedAt > NOTES_CACHE_MAX_AGE_MS) return false;
 
-  const absent = (value) => value === undefined || value === null || value === "";
   notes = entry.notes;
   if (entry.folders) folderCache = entry.folders;
   const meta = entry.tagMeta;
   if (meta && typeof meta === "object" && !Array.isArray(meta)) tagMetaCache = meta;
-  selectedId = absent(entry.selectedId) ? null : entry.selectedId;
-  selectedNote = absent(entry.selectedNote) ? null : entry.selectedNote;
+  selectedId = textOf(entry.selectedId) === "" ? null : entry.selectedId;
+  selectedNote = entry.selectedNote || null;
   listSignature = listSignatureOf(notes);
 
   drawSidebarViews(true);
