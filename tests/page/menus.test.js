@@ -242,6 +242,32 @@ describe('context menus', () => {
     assert.equal(await page.$eval('#modal', (m) => m.classList.contains('hidden')), true);
   });
 
+  it('saves nothing, and says so, when the server answers a read without the note', async () => {
+    const { page, subject, seeded } = await pageWith(notesFixture);
+    const stored = JSON.stringify(server.notesOf(subject));
+    // Every prompt gets a folder and every question a yes, so that only the missing note stops a save.
+    page.on('dialog', (dialog) => dialog.accept(dialog.type() === 'prompt' ? 'куда-то' : undefined));
+    server.fail({ action: 'get', body: { ok: true } });
+    const unread = 'Не удалось прочитать заметку: Заметка не найдена';
+    const cases = [
+      ['#list', `.note-item[data-note-id="${seeded[1].id}"]`, 'Изменить', unread],
+      ['#list', `.note-item[data-note-id="${seeded[1].id}"]`, 'Изменить теги', unread],
+      ['#list', `.note-item[data-note-id="${seeded[1].id}"]`, 'Дублировать', unread],
+      ['#list', `.note-item[data-note-id="${seeded[1].id}"]`, 'Переместить в папку…', unread],
+      ['#tagList', '.folder-main[data-tag="дом"]', 'Убрать тег из заметок', 'Не удалось изменить заметки'],
+    ];
+    for (const [container, row, item, message] of cases) {
+      if (container === '#tagList') await page.click('#modeTags');
+      await page.$eval('#toast', (t) => { t.textContent = ''; });
+      await rightClick(page, `${container} ${row}`);
+      await chooseItem(page, item);
+      await eventually(async () => (await toastText(page)) === message, { message: item });
+      assert.equal(await page.$eval('#modal', (m) => m.classList.contains('hidden')), true, item);
+    }
+    assert.deepEqual(server.notesRequests('save'), []);
+    assert.equal(JSON.stringify(server.notesOf(subject)), stored);
+  });
+
   it('opens, edits, shows the history of, copies, downloads and discusses a note', async () => {
     const { page, seeded } = await pageWith(notesFixture);
     const row = `#list .note-item[data-note-id="${seeded[0].id}"]`;

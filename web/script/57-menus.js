@@ -195,10 +195,9 @@ function attachContextMenus() {
   window.addEventListener("resize", hideCtxMenu);
 }
 
-// The note as the server holds it now, else the summary when the reply carries none.
-async function fullNote(summary) {
-  const reply = await notesCall({ action: "get", id: summary.id });
-  return (reply && reply.note) || summary;
+// The note as the server holds it now; the actions that save it stop when the reply lacks it.
+async function fullNote(id) {
+  return repliedNote(await notesCall({ action: "get", id }), "Не удалось прочитать заметку: ");
 }
 
 function noteTagList(note) {
@@ -210,8 +209,7 @@ async function openNoteHistory(id) {
 }
 
 async function editNote(id) {
-  const reply = await notesCall({ action: "get", id });
-  openEditor((reply && reply.note) || noteById(id));
+  openEditor(await fullNote(id));
 }
 
 function discussNote(note) {
@@ -222,7 +220,7 @@ function discussNote(note) {
 async function downloadListedNote(summary) {
   let note = summary;
   try {
-    note = await fullNote(summary);
+    note = await fullNote(summary.id);
   } catch {
     // the summary is exported as it is
   }
@@ -230,7 +228,7 @@ async function downloadListedNote(summary) {
 }
 
 async function duplicateNote(summary) {
-  const note = await fullNote(summary);
+  const note = await fullNote(summary.id);
   const reply = await notesCall({
     action: "save",
     title: noteTitle(note) + " (копия)",
@@ -246,7 +244,7 @@ async function duplicateNote(summary) {
 
 // An empty answer takes the note out of its folder; cancelling sends nothing.
 async function moveNote(summary) {
-  const note = await fullNote(summary);
+  const note = await fullNote(summary.id);
   const answer = prompt("Папка для заметки (пусто — без папки)", note.folder || "");
   if (answer === null) return;
   await notesCall({
@@ -330,7 +328,7 @@ async function removeTag(tag) {
   let changed = 0;
   for (const summary of affected) {
     try {
-      const note = await fullNote(summary);
+      const note = await fullNote(summary.id);
       await notesCall({
         action: "save",
         id: summary.id,
