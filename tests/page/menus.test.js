@@ -49,6 +49,8 @@ describe('context menus', () => {
     const seeded = server.seedNotes(subject, list);
     const { page } = await open({ signedAs: subject });
     await page.setViewportSize({ width: 1280, height: 800 });
+    // The resize event comes with the next frames; it would close a menu opened before it.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await eventually(async () => (await probeGet(page, 'notes')).length === list.length &&
       !(await probeGet(page, 'refreshInFlight')) && (!list.length || (await probeGet(page, 'selectedId'))),
     { message: 'the list' });
