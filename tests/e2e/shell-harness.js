@@ -3,7 +3,11 @@
 //   const shell = await launchShell({ server: notesServer.url + '/' });
 //   const page = await shell.mainPage();            // chrome-remote-interface client of the main view
 //   await shell.evaluate('location.href');          // runs in the main view's document
+//   await shell.click('#modeFolders');              // real input of the main view: a click,
+//   await shell.press('Enter');                     // a key, typed text
+//   await shell.type('text');
 //   await shell.waitForLog(/page load finished/);   // lines of the data folder's desktop.log
+//   await answerPageDialog('text');                 // the engine's prompt or confirm window
 //   await shell.stop();
 //
 // The shell runs on the X display of the test process (run the tests under `xvfb-run -a`), with a
@@ -66,6 +70,26 @@ env -0 > "${folder}/launch-$n.env"
   chmodSync(script, 0o755);
   return folder;
 }
+
+// A real click (with the user's gesture) at a point of a page.
+export async function clickAt(client, x, y) {
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await client.Input.dispatchMouseEvent({ type, x, y, button: 'left', clickCount: 1 });
+  }
+}
+
+// The keys shell.press knows, as the DevTools protocol describes them; a key with a text makes a
+// keypress as well.
+const KEY_EVENTS = {
+  Enter: { code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+  ' ': { code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+  Tab: { code: 'Tab', windowsVirtualKeyCode: 9 },
+  Escape: { code: 'Escape', windowsVirtualKeyCode: 27 },
+  End: { code: 'End', windowsVirtualKeyCode: 35 },
+  Home: { code: 'Home', windowsVirtualKeyCode: 36 },
+  ArrowUp: { code: 'ArrowUp', windowsVirtualKeyCode: 38 },
+  ArrowDown: { code: 'ArrowDown', windowsVirtualKeyCode: 40 },
+};
 
 export async function waitFor(check, { timeout = 15000, interval = 50, what = 'condition' } = {}) {
   const deadline = Date.now() + timeout;
@@ -188,6 +212,31 @@ export async function launchShell(options = {}) {
       if (exceptionDetails) throw new Error(`evaluation failed: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
       return result.value;
     },
+    // A real click in the middle of the first element the selector finds in the main view.
+    async click(selector) {
+      const page = shell._page ??= await shell.mainPage();
+      const point = await shell.evaluate(`(() => {
+        const element = document.querySelector(${JSON.stringify(selector)});
+        if (!element) return null;
+        element.scrollIntoView({ block: 'nearest' });
+        const box = element.getBoundingClientRect();
+        return [box.left + box.width / 2, box.top + box.height / 2];
+      })()`);
+      if (!point) throw new Error(`nothing to click at ${selector}`);
+      await clickAt(page, point[0], point[1]);
+    },
+    // A real key press in the main view (a key of KEY_EVENTS).
+    async press(key) {
+      const page = shell._page ??= await shell.mainPage();
+      const { text, ...event } = KEY_EVENTS[key];
+      await page.Input.dispatchKeyEvent({ type: text ? 'keyDown' : 'rawKeyDown', key, text, ...event });
+      await page.Input.dispatchKeyEvent({ type: 'keyUp', key, ...event });
+    },
+    // Text typed into the focused field of the main view.
+    async type(text) {
+      const page = shell._page ??= await shell.mainPage();
+      await page.Input.insertText({ text });
+    },
     async waitForUrl(predicate, timeout = 20000) {
       return waitFor(
         async () => {
@@ -295,6 +344,28 @@ export async function chooseTrayMenuItem(keys) {
 
 export async function pressKey(key) {
   await execFileAsync('xdotool', ['key', key]);
+}
+
+// Answers the engine's own window for a page's prompt or confirm, as a user does: the text (for a
+// prompt) typed over the proposed one, then Return. Resolves with the window's title.
+export async function answerPageDialog(text) {
+  const pattern = '^Javascript (Prompt|Confirm) - ';
+  const [id] = await waitFor(
+    async () => {
+      const { stdout } = await execFileAsync('xdotool', ['search', '--onlyvisible', '--name', pattern]).catch(() => ({ stdout: '' }));
+      const ids = stdout.split('\n').filter(Boolean);
+      return ids.length && ids;
+    },
+    { what: 'the page dialog' },
+  );
+  const { stdout: title } = await execFileAsync('xdotool', ['getwindowname', id]);
+  await execFileAsync('xdotool', ['windowfocus', '--sync', id]);
+  if (text !== undefined) {
+    await execFileAsync('xdotool', ['key', 'ctrl+a']);
+    await execFileAsync('xdotool', ['type', '--delay', '20', text]);
+  }
+  await execFileAsync('xdotool', ['key', 'Return']);
+  return title.trim();
 }
 
 // Asks the main window to close, as the window manager's close button does.

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, findWindows } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, findWindows, clickAt } from './shell-harness.js';
 
 const run = promisify(execFile);
 
@@ -383,13 +383,6 @@ test('every address the normaliser accepts loads, with the page answered under i
     }
   }
 });
-
-// A real click (with the user's gesture) at a point of a page.
-async function clickAt(client, x, y) {
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await client.Input.dispatchMouseEvent({ type, x, y, button: 'left', clickCount: 1 });
-  }
-}
 
 test('links in frames and pop-ups to other schemes go through the link policy', { skip }, async () => {
   const shell = await launchShell({ server: server.url });

@@ -130,6 +130,21 @@ describe('chat panel', () => {
     ]);
   });
 
+  it('sends nothing to a widget frame that has gone to another origin', async () => {
+    const { page } = await openAccount(datedNotes(1));
+    await chatLoaded(page);
+    // The same stand-in server under another name: another origin.
+    const elsewhere = server.url.replace('127.0.0.1', 'localhost');
+    await widgetFrame(page).evaluate((address) => { location.href = `${address}/widget?model=secretary&lang=ru`; }, elsewhere);
+    const foreign = await eventually(() => page.frame({ url: (url) => url.href.startsWith(`${elsewhere}/widget`) }),
+      { message: 'the widget on the other origin' });
+    await foreign.waitForFunction(() => Array.isArray(window.received));
+    await probeCall(page, 'sendChat', 'секретный текст');
+    assert.deepEqual(await toastState(page), { text: 'Отправлено в чат', shown: true });
+    await page.waitForTimeout(300);
+    assert.deepEqual(await foreign.evaluate(() => window.received), []);
+  });
+
   it('sends every quick action chip its own text', async () => {
     const { page } = await openAccount(datedNotes(1), { storage: QUICK_ACTIONS_ON });
     await chatLoaded(page);

@@ -144,7 +144,8 @@ describe('note editor', () => {
 
   it('proposes the filtered folder for a new note, not the no-folder filter', async () => {
     const { page } = await pageWith([]);
-    for (const [filter, proposed] of [['a/b', 'a/b'], ['__none__', ''], ['', '']]) {
+    const none = await probeGet(page, 'NO_FOLDER_KEY');
+    for (const [filter, proposed] of [['a/b', 'a/b'], [none, ''], ['', '']]) {
       await probeSet(page, 'selectedFolder', filter);
       await openWith(page, () => page.click('#newNote'));
       assert.equal(await page.$eval('#editFolder', (f) => f.value), proposed, filter);

@@ -165,4 +165,24 @@ describe('DOM helpers in the page', () => {
     await probeCall(page, 'clearError');
     assert.deepEqual(await banner(), [`${prefix}Ошибка`, false]);
   });
+
+  it("drops the engine's report of remembered sizes before other listeners, and no thrown error", async () => {
+    const { page } = await open();
+    const seen = await page.evaluate(async () => {
+      const seen = [];
+      window.addEventListener('error', (event) => {
+        seen.push([event.message.replace(/^Uncaught (Error: )?/, ''), event.defaultPrevented]);
+        event.preventDefault();
+      });
+      const text = 'ResizeObserver loop limit exceeded';
+      // As the engine reports it: a window error event without an error object.
+      const report = new ErrorEvent('error', { message: text, cancelable: true });
+      window.dispatchEvent(report);
+      window.dispatchEvent(new ErrorEvent('error', { message: 'something else', cancelable: true }));
+      setTimeout(() => { throw new Error(text); });
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      return [report.defaultPrevented, seen];
+    });
+    assert.deepEqual(seen, [true, [['something else', false], ['ResizeObserver loop limit exceeded', false]]]);
+  });
 });

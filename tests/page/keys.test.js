@@ -206,6 +206,49 @@ describe('sidebar keys', () => {
     await eventually(async () => (await marked(page)).join() === 'в a', { message: 'the first row marked' });
   });
 
+  it('opens with Enter the row that Tab brought the focus to, in a tree and in the list', async () => {
+    const { page, seeded } = await pageWith([
+      { title: 'снаружи', folder: '' },
+      { title: 'первая в a', folder: 'a' },
+      { title: 'вторая в a', folder: 'a' },
+    ]);
+    const focusedNote = () => page.evaluate(() => document.activeElement.dataset.noteId);
+    // In the tree, "Все заметки" (the filter's row) would be the anchor: the focused row is.
+    await openTree(page, '#modeFolders');
+    await page.focus('#folderList .folder-node:has([data-folder="a"]) .folder-delete');
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedNote(), seeded[2].id);
+    assert.deepEqual(await marked(page), ['вторая в a']);
+    await page.keyboard.press('Enter');
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[2].id, { message: 'the tree note opened' });
+    assert.equal(await probeGet(page, 'leftMode'), 'folders');
+    await eventually(async () => (await marked(page)).join() === 'вторая в a', { message: 'its mark' });
+
+    // Space, the button's own key, opens the next one the same way.
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedNote(), seeded[1].id);
+    await page.keyboard.press(' ');
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[1].id, { message: 'the Space' });
+
+    // In the list, a row reached with Tab takes the mark from the row clicked before it; the arrows
+    // move the mark on from there, and Enter opens the marked row.
+    await page.click('#modeNotes');
+    await page.click(`#list .note-item[data-note-id="${seeded[2].id}"]`);
+    await eventually(async () => (await marked(page)).join() === 'вторая в a', { message: 'the clicked row marked' });
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedNote(), seeded[1].id);
+    assert.deepEqual(await marked(page), ['первая в a']);
+    await page.keyboard.press('Enter');
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[1].id, { message: 'the list row opened' });
+    await page.keyboard.press('ArrowDown');
+    assert.deepEqual(await marked(page), ['снаружи']);
+    await page.keyboard.press('Enter');
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[0].id, { message: 'the marked row opened' });
+    assert.equal(await focusedNote(), seeded[1].id);
+  });
+
   it('keeps the input focus on a clicked row when the list is rebuilt', async () => {
     const { page, seeded } = await pageWith(titled(4));
     const row = `#list .note-item[data-note-id="${seeded[1].id}"]`;

@@ -62,15 +62,16 @@ describe('note list', () => {
       { title: 'пустая папка', folder: '', tags: [] },
       { title: 'в c', folder: 'c', tags: ['дом'] },
     ][i]));
+    const none = await probeGet(page, 'NO_FOLDER_KEY');
     const cases = [
       ['', '', ['в c', 'пустая папка', 'без папки', 'в ab', 'в a/b', 'в a'], '6 заметок', null],
       ['a', '', ['в a/b', 'в a'], '2 заметки · 📁 a', null],
-      ['__none__', '', ['пустая папка', 'без папки'], '2 заметки · 📁 без папки', null],
+      [none, '', ['пустая папка', 'без папки'], '2 заметки · 📁 без папки', null],
       ['', 'WORK', ['в ab', 'в a/b', 'в a'], '3 заметки · #WORK', null],
       ['a', 'work', ['в a/b', 'в a'], '2 заметки · 📁 a · #work', null],
-      ['__none__', 'дом', ['без папки'], '1 заметка · 📁 без папки · #дом', null],
+      [none, 'дом', ['без папки'], '1 заметка · 📁 без папки · #дом', null],
       ['a', 'дом', [], '0 заметок · 📁 a · #дом', 'Нет заметок в папке «a»'],
-      ['__none__', 'нет', [], '0 заметок · 📁 без папки · #нет', 'Нет заметок без папки'],
+      [none, 'нет', [], '0 заметок · 📁 без папки · #нет', 'Нет заметок без папки'],
       ['', 'нет', [], '0 заметок · #нет', 'Нет заметок с тегом #нет'],
       ['zz', '', [], '0 заметок · 📁 zz', 'Нет заметок в папке «zz»'],
     ];
@@ -169,7 +170,7 @@ describe('note list', () => {
     const page = await pageWith(datedNotes(2, (i) => ({ title: `N${i}`, folder: i ? 'a/b' : '', tags: ['x'] })));
     assert.equal((await sidebar(page)).filter, null);
 
-    await setFilters(page, '__none__', '');
+    await setFilters(page, await probeGet(page, 'NO_FOLDER_KEY'), '');
     assert.equal((await sidebar(page)).filter, 'Папка:Без папки×');
     await setFilters(page, 'a/b', 'X');
     assert.equal((await sidebar(page)).filter, 'Папка:a/b×·Тег:#X×');

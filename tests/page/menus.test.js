@@ -49,6 +49,8 @@ describe('context menus', () => {
     const seeded = server.seedNotes(subject, list);
     const { page } = await open({ signedAs: subject });
     await page.setViewportSize({ width: 1280, height: 800 });
+    // The resize event comes with the next frames; it would close a menu opened before it.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await eventually(async () => (await probeGet(page, 'notes')).length === list.length &&
       !(await probeGet(page, 'refreshInFlight')) && (!list.length || (await probeGet(page, 'selectedId'))),
     { message: 'the list' });
@@ -104,6 +106,91 @@ describe('context menus', () => {
     assert.equal(server.notesRequests('get').length, gets);
   });
 
+  it('takes the focus and is worked with the keys when a "⋯" opened it by keyboard', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    const button = `#list .note-item[data-note-id="${seeded[1].id}"] .item-menu`;
+    // The focused element: a menu item's label, "⋯" for the button above, else its tag and note id.
+    const focused = () => page.evaluate((b) => {
+      const active = document.activeElement;
+      if (active === document.querySelector(b)) return '⋯';
+      if (active.closest('#ctxMenu')) return active.textContent;
+      return `${active.tagName} ${active.dataset.noteId ?? ''}`;
+    }, button);
+    const press = async (key, expected) => {
+      await page.keyboard.press(key);
+      assert.equal(await focused(), expected, key);
+    };
+
+    await page.focus(button);
+    await press('Enter', 'Открыть');
+    assert.equal(await menuOpen(page), true);
+    const roles = await page.$eval('#ctxMenu', (menu) => [
+      menu.getAttribute('role'),
+      document.getElementById(menu.getAttribute('aria-labelledby')).textContent,
+      [...menu.children].map((entry) => entry.getAttribute('role')),
+    ]);
+    assert.deepEqual(roles, ['menu', 'Вторая', [null, ...Array(5).fill('menuitem'), 'separator',
+      ...Array(4).fill('menuitem'), 'separator', 'menuitem']]);
+    await press('ArrowUp', 'Удалить');
+    await press('ArrowDown', 'Открыть');
+    await press('ArrowDown', 'История версий');
+    await press('End', 'Удалить');
+    await press('Home', 'Открыть');
+    await press('Escape', '⋯');
+    assert.equal(await menuOpen(page), false);
+
+    // The Space that opens the menu does not run its first item when the key comes up.
+    const gets = server.notesRequests('get').length;
+    await press(' ', 'Открыть');
+    await page.waitForTimeout(200);
+    assert.equal(await menuOpen(page), true);
+    assert.equal(server.notesRequests('get').length, gets);
+    // Tab closes the menu and goes on from the "⋯", to the next row.
+    await press('Tab', `BUTTON ${seeded[0].id}`);
+    assert.equal(await menuOpen(page), false);
+
+    // Enter and Space run the focused item; the focus goes back to the "⋯".
+    await page.evaluate(() => {
+      window.copied = [];
+      navigator.clipboard.writeText = async (text) => { window.copied.push(text); };
+    });
+    await page.focus(button);
+    await press(' ', 'Открыть');
+    for (let i = 0; i < 8; i++) await page.keyboard.press('ArrowDown');
+    await press('Enter', '⋯');
+    await eventually(async () => (await toastText(page)) === 'ID скопирован', { message: 'the copy' });
+    assert.deepEqual(await page.evaluate(() => window.copied), [seeded[1].id]);
+    await press('Enter', 'Открыть');
+    await page.keyboard.press('End');
+    const asked = answerDialog(page, false);
+    await page.keyboard.press(' ');
+    assert.equal((await asked).split('\n')[0], 'Удалить заметку «Вторая»?');
+    assert.equal(await menuOpen(page), false);
+
+    // A tree row's "⋯" as well.
+    await page.click('#modeFolders');
+    await page.focus('#folderList .folder-node:has([data-folder="a"]) .item-menu');
+    await page.keyboard.press(' ');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Открыть заметки');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Удалить папку');
+  });
+
+  it('leaves the focus where it is when the pointer opened it', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    const row = `#list .note-item[data-note-id="${seeded[1].id}"]`;
+    const inMenu = () => page.evaluate(() => document.activeElement.closest('#ctxMenu') !== null);
+    await page.click(`${row} .item-menu`);
+    assert.equal(await menuOpen(page), true);
+    assert.equal(await page.evaluate((b) => document.activeElement === document.querySelector(b), `${row} .item-menu`), true);
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await inMenu(), false);
+    await page.keyboard.press('Escape');
+    await rightClick(page, row);
+    assert.equal(await menuOpen(page), true);
+    assert.equal(await inMenu(), false);
+  });
+
   it('offers the note, folder and tag menus with their items, and none on the other places', async () => {
     const { page, seeded } = await pageWith(notesFixture);
     await rightClick(page, `#list .note-item[data-note-id="${seeded[0].id}"] .note-snippet`);
@@ -113,7 +200,7 @@ describe('context menus', () => {
     await page.click('#modeFolders');
     await rightClick(page, '#folderList .folder-main[data-folder=""]');
     assert.deepEqual(await menuEntries(page), ['# Все заметки', 'Открыть заметки', 'Новая заметка', 'Новая подпапка']);
-    await rightClick(page, '#folderList .folder-main[data-folder="__none__"] .folder-count');
+    await rightClick(page, `#folderList .folder-main[data-folder="${await probeGet(page, 'NO_FOLDER_KEY')}"] .folder-count`);
     assert.deepEqual((await menuEntries(page))[0], '# Без папки');
     await page.keyboard.press('Escape');
     await page.click('#folderList .folder-node:has([data-folder="a/b"]) .item-menu');
@@ -242,6 +329,32 @@ describe('context menus', () => {
     assert.equal(await page.$eval('#modal', (m) => m.classList.contains('hidden')), true);
   });
 
+  it('saves nothing, and says so, when the server answers a read without the note', async () => {
+    const { page, subject, seeded } = await pageWith(notesFixture);
+    const stored = JSON.stringify(server.notesOf(subject));
+    // Every prompt gets a folder and every question a yes, so that only the missing note stops a save.
+    page.on('dialog', (dialog) => dialog.accept(dialog.type() === 'prompt' ? 'куда-то' : undefined));
+    server.fail({ action: 'get', body: { ok: true } });
+    const unread = 'Не удалось прочитать заметку: Заметка не найдена';
+    const cases = [
+      ['#list', `.note-item[data-note-id="${seeded[1].id}"]`, 'Изменить', unread],
+      ['#list', `.note-item[data-note-id="${seeded[1].id}"]`, 'Изменить теги', unread],
+      ['#list', `.note-item[data-note-id="${seeded[1].id}"]`, 'Дублировать', unread],
+      ['#list', `.note-item[data-note-id="${seeded[1].id}"]`, 'Переместить в папку…', unread],
+      ['#tagList', '.folder-main[data-tag="дом"]', 'Убрать тег из заметок', 'Не удалось изменить заметки'],
+    ];
+    for (const [container, row, item, message] of cases) {
+      if (container === '#tagList') await page.click('#modeTags');
+      await page.$eval('#toast', (t) => { t.textContent = ''; });
+      await rightClick(page, `${container} ${row}`);
+      await chooseItem(page, item);
+      await eventually(async () => (await toastText(page)) === message, { message: item });
+      assert.equal(await page.$eval('#modal', (m) => m.classList.contains('hidden')), true, item);
+    }
+    assert.deepEqual(server.notesRequests('save'), []);
+    assert.equal(JSON.stringify(server.notesOf(subject)), stored);
+  });
+
   it('opens, edits, shows the history of, copies, downloads and discusses a note', async () => {
     const { page, seeded } = await pageWith(notesFixture);
     const row = `#list .note-item[data-note-id="${seeded[0].id}"]`;
@@ -330,14 +443,15 @@ describe('context menus', () => {
     assert.equal(await page.$eval('#editFolder', (f) => f.value), 'a/b');
     assert.equal(await probeGet(page, 'selectedFolder'), 'a/b');
     await page.click('#modalCancel');
-    await fromMenu('__none__', 'Новая заметка');
+    const none = await probeGet(page, 'NO_FOLDER_KEY');
+    await fromMenu(none, 'Новая заметка');
     assert.equal(await page.$eval('#editFolder', (f) => f.value), '');
     await page.click('#modalCancel');
 
     const created = () => server.notesRequests('folder_create').map((r) => r.body.folder);
     assert.equal(await fromMenu('', 'Новая подпапка', ' верх '), 'Имя подпапки');
     await eventually(async () => (await toastText(page)) === 'Подпапка создана', { message: 'the toast' });
-    await fromMenu('__none__', 'Новая подпапка', 'тоже');
+    await fromMenu(none, 'Новая подпапка', 'тоже');
     await fromMenu('a', 'Новая подпапка', 'c');
     await fromMenu('a', 'Новая подпапка', false);
     await eventually(() => created().length === 3, { message: 'the folders' });

@@ -146,8 +146,9 @@ describe('sidebar trees', () => {
     await probeCall(page, 'selectTag', 'Work');
     await page.click('#modeFolders');
     await page.evaluate(() => localStorage.removeItem('notes_folder_collapsed'));
-    await page.click(rowMain('folderList', '__none__'));
-    assert.deepEqual([await probeGet(page, 'selectedFolder'), await probeGet(page, 'selectedTag')], ['__none__', '']);
+    const none = await probeGet(page, 'NO_FOLDER_KEY');
+    await page.click(rowMain('folderList', none));
+    assert.deepEqual([await probeGet(page, 'selectedFolder'), await probeGet(page, 'selectedTag')], [none, '']);
     assert.deepEqual(await cloudActive(), ['']);
     assert.equal(await stored(page, 'notes_folder_collapsed'), undefined);
 
@@ -162,6 +163,42 @@ describe('sidebar trees', () => {
     await page.click(rowMain('tagList', ''));
     assert.deepEqual([await probeGet(page, 'selectedFolder'), await probeGet(page, 'selectedTag')], ['', '']);
     assert.deepEqual(await cloudActive(), ['']);
+  });
+
+  it('treats a folder named like the no-folder key, "__none__", as an ordinary folder', async () => {
+    // Stored before this change: the collapsed folders of an earlier start keep their keys.
+    const { page } = await pageWith([
+      { title: 'в __none__', folder: '__none__' },
+      { title: 'без папки', folder: '' },
+      { title: 'в a', folder: 'a' },
+    ], { storage: { notes_folder_collapsed: '["a"]' } });
+    await page.click('#modeFolders');
+    assert.deepEqual(await treeRows(page, 'folderList'), [
+      '0| 🗂 Все заметки 3 *', '0| 📄 Без папки 1', '---', '0|− 📁 __none__ 1', '20px| 📝 в __none__', '0|+ 📁 a 1',
+    ]);
+    const menu = () => page.$$eval('#ctxMenu .ctx-item', (items) => items.map((item) => item.textContent));
+    await page.click('#folderList .folder-node:has([data-folder="__none__"]) .item-menu');
+    assert.deepEqual(await menu(), ['Открыть заметки', 'Новая заметка', 'Новая подпапка', 'Свернуть', 'Удалить папку']);
+    await page.keyboard.press('Escape');
+
+    const shown = async () => [
+      await probeGet(page, 'leftMode'),
+      await page.$$eval('#list .note-item .note-title', (titles) => titles.map((t) => t.textContent)),
+      await page.$eval('#count', (c) => c.textContent),
+      await page.$eval('#folderFilter', (f) => f.textContent),
+    ];
+    await page.click(rowMain('folderList', '__none__'));
+    assert.deepEqual(await shown(), ['notes', ['в __none__'], '1 заметка · 📁 __none__', 'Папка:__none__×']);
+    await page.click('#newNote');
+    assert.equal(await page.$eval('#editFolder', (f) => f.value), '__none__');
+    await page.click('#modalCancel');
+
+    await page.click('#modeFolders');
+    await page.click('#folderList .folder-node:nth-child(2) .folder-main');
+    assert.deepEqual(await shown(), ['notes', ['без папки'], '1 заметка · 📁 без папки', 'Папка:Без папки×']);
+    await page.click('#modeFolders');
+    await page.click(chevronOf('folderList', '__none__'));
+    assert.equal(await stored(page, 'notes_folder_collapsed'), '["a","__none__"]');
   });
 
   it('groups tags by their exact text, counts a note once, and stores expanded tags', async () => {

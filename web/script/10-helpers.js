@@ -8,6 +8,7 @@ let dateFormatter = null; // built on first use
 // it reaches its limit.
 const dateTexts = new Map();
 const DATE_TEXTS_LIMIT = 5000;
+const REMEMBERED_SIZE_NOTICE = "ResizeObserver loop limit exceeded";
 
 function $(id) {
   return document.getElementById(id);
@@ -101,6 +102,18 @@ function rowFrame(row) {
 // What a row holds out of view: its own height once it has been shown, else this one.
 function holdRowHeight(row, height) {
   if (height > 0) row.style.containIntrinsicBlockSize = "auto " + height + "px";
+}
+
+// The desktop shell's engine (Chromium 102) records a row's own height, the remembered size above,
+// through a size observer of its own; in the frame in which elements first come under it, it
+// reports that observer as an error of the window with this message and no error object, which
+// the shell prints on its terminal. Nothing is lost: the heights are recorded a frame later, and
+// later engines report nothing. The report is dropped before any other listener sees it; a thrown
+// error carries its error object and is never taken for it.
+function dropRememberedSizeNotice(event) {
+  if (event.error || event.message !== REMEMBERED_SIZE_NOTICE) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
 }
 
 // null and undefined become "", anything else its text.

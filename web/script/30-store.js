@@ -25,6 +25,7 @@ const POLL_INTERVAL_MS = 6000;
 const SEARCH_DELAY_MS = 280;
 const LIST_LIMIT = 500;
 const SEARCH_LIMIT = 200;
+const NOTE_NOT_FOUND = "Заметка не найдена";
 
 // The panes drawn from the store's state. Each pane's renderer belongs to its own section; these
 // are the only places where the store asks for drawing. Of the sidebar's three regions only the
@@ -75,13 +76,19 @@ function sortNewestFirst(items) {
   return items.sort((a, b) => updatedAtCollator.compare(key(b), key(a)));
 }
 
+// The note of a get reply. A reply without one is a failure, its message `context` (if any) and the
+// reason: the loaded summary has no body, so a save built from it would erase the note's text.
+function repliedNote(reply, context) {
+  if (reply && reply.note) return reply.note;
+  throw new Error(textOf(context) + NOTE_NOT_FOUND);
+}
+
 // Resolves to true when the note was loaded and shown; failures go to the error banner.
 async function selectNote(id, updateList) {
   try {
-    const reply = await notesCall({ action: "get", id });
-    if (!reply || !reply.note) throw new Error("Заметка не найдена");
+    const note = repliedNote(await notesCall({ action: "get", id }));
     selectedId = id;
-    selectedNote = reply.note;
+    selectedNote = note;
     resetDetailTab();
     if (updateList !== false) drawNoteList();
     drawDetail();
@@ -158,11 +165,10 @@ async function refreshNotes(autoSelect) {
       ) {
         const id = selectedId;
         try {
-          const got = await notesCall({ action: "get", id });
-          if (!got || !got.note) throw new Error("Заметка не найдена");
+          const note = repliedNote(await notesCall({ action: "get", id }));
           // The user may have picked another note meanwhile; that choice stands.
           if (selectedId === id) {
-            selectedNote = got.note;
+            selectedNote = note;
             detailChanged = true;
           }
         } catch {
@@ -231,13 +237,12 @@ function restoreNotesCache() {
   if (!entry || typeof entry !== "object" || !Array.isArray(entry.notes) || !entry.notes.length) return false;
   if (typeof entry.savedAt === "number" && Date.now() - entry.savedAt > NOTES_CACHE_MAX_AGE_MS) return false;
 
-  const absent = (value) => value === undefined || value === null || value === "";
   notes = entry.notes;
   if (entry.folders) folderCache = entry.folders;
   const meta = entry.tagMeta;
   if (meta && typeof meta === "object" && !Array.isArray(meta)) tagMetaCache = meta;
-  selectedId = absent(entry.selectedId) ? null : entry.selectedId;
-  selectedNote = absent(entry.selectedNote) ? null : entry.selectedNote;
+  selectedId = textOf(entry.selectedId) === "" ? null : entry.selectedId;
+  selectedNote = entry.selectedNote || null;
   listSignature = listSignatureOf(notes);
 
   drawSidebarViews(true);

@@ -6,7 +6,7 @@
 
 // State owned here.
 let selectedTag = ""; // the tag filter; "" for none
-let selectedFolder = ""; // the folder filter; "" for none, "__none__" for notes without a folder
+let selectedFolder = ""; // the folder filter: "" for none, NO_FOLDER_KEY for notes without one, or a path
 let tagsSignature = ""; // of the tag cloud last drawn
 let tagCollator = null;
 let listDrawing = 0; // counts the list's drawings, so that the slices of an earlier one stop
@@ -51,6 +51,9 @@ const TAG_ICON_FALLBACK = new Map([
   ["тест", "\u{1F9EA}"],
   ["тесты", "\u{1F9EA}"],
 ]);
+// The folder filter's key for the notes without a folder. No folder's path equals it: a path is
+// names joined by "/", none of them empty.
+const NO_FOLDER_KEY = "/";
 const DEFAULT_TAG_ICON = "\u{1F3F7}";
 const DEFAULT_NOTE_ICON = "\u{1F4DD}";
 const FOLDER_MARK = "\u{1F4C1}";
@@ -130,7 +133,7 @@ function rowNoteId(row) {
 function passesFolderFilter(note) {
   if (!selectedFolder) return true;
   const folder = noteFolder(note);
-  if (selectedFolder === "__none__") return folder === "";
+  if (selectedFolder === NO_FOLDER_KEY) return folder === "";
   return folder === selectedFolder || folder.startsWith(selectedFolder + "/");
 }
 
@@ -141,7 +144,7 @@ function passesTagFilter(note) {
 }
 
 function folderFilterName(filter, noneText) {
-  return filter === "__none__" ? noneText : filter;
+  return filter === NO_FOLDER_KEY ? noneText : filter;
 }
 
 function countLineText(count) {
@@ -152,7 +155,7 @@ function countLineText(count) {
 }
 
 function emptyListText() {
-  if (selectedFolder === "__none__") return "Нет заметок без папки";
+  if (selectedFolder === NO_FOLDER_KEY) return "Нет заметок без папки";
   if (selectedFolder) return "Нет заметок в папке «" + selectedFolder + "»";
   if (selectedTag) return "Нет заметок с тегом #" + selectedTag;
   return "Пока нет заметок. Создайте первую.";
@@ -240,7 +243,7 @@ function appendListRows(list, kept, start, drawing) {
   if (end < kept.length) setTimeout(() => appendListRows(list, kept, end, drawing), 0);
 }
 
-// Sets the folder filter ("" for none, "__none__" for notes without a folder); the caller draws.
+// Sets the folder filter ("" for none, NO_FOLDER_KEY for notes without a folder); the caller draws.
 function selectFolder(folder) {
   selectedFolder = textOf(folder);
 }

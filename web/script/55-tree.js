@@ -22,7 +22,6 @@ const TREE_NOTE_ICON = "\u{1F4C4}";
 const EXPAND_MARK = "+";
 const COLLAPSE_MARK = "\u2212";
 const DELETE_MARK = "\u00D7";
-const NO_FOLDER_KEY = "__none__";
 
 function storedLeftMode() {
   const mode = storageGet(LEFT_MODE_KEY);

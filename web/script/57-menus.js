@@ -3,7 +3,11 @@
 // its "⋯" button, fills it anew and places it inside the window. Its items call the operations of
 // the other sections, or the note, folder and tag actions built here from the notes API; each
 // action ends by reloading the notes. The rows' "⋯" buttons answer through their container's
-// listeners, like the rows themselves.
+// listeners, like the rows themselves. A menu opened from the keyboard takes the focus and is
+// worked with the keys, as desktop menus are; one opened by the pointer leaves the focus be.
+
+// State owned here.
+let menuOpener = null; // the "⋯" whose keys opened the menu, which gets the focus back
 
 const CTX_SEPARATOR = "-";
 const MENU_MARGIN_PX = 8; // kept between the menu and the window's edges
@@ -19,8 +23,11 @@ function menuSpan() {
   return button;
 }
 
+// Every menu starts with its header, which names it (the menu's aria-labelledby).
 function ctxHead(text) {
-  return el("div", "ctx-head", text);
+  const head = el("div", "ctx-head", text);
+  head.id = "ctxMenuHead";
+  return head;
 }
 
 // A menu item: the menu closes first, then the action runs; a failure of the action, at once or
@@ -28,6 +35,9 @@ function ctxHead(text) {
 function ctxAction(label, fn, opts) {
   const item = el("button", opts && opts.danger ? "ctx-item danger" : "ctx-item", label);
   item.type = "button";
+  item.setAttribute("role", "menuitem");
+  // The menu's keys move the focus over the items; Tab leaves the menu.
+  item.tabIndex = -1;
   item.addEventListener("click", (event) => {
     event.preventDefault();
     event.stopPropagation();
@@ -44,15 +54,16 @@ function ctxAction(label, fn, opts) {
 }
 
 // Opens the menu at the point, moved left or up to stay 8 px inside the window; a menu larger than
-// the window keeps its left or top edge 8 px from it.
+// the window keeps its left or top edge 8 px from it. True when it opened.
 function showCtxMenu(items, x, y) {
   const menu = $("ctxMenu");
-  if (!menu) return;
+  if (!menu) return false;
   const entries = document.createDocumentFragment();
   for (const item of items) {
     if (!item) continue;
-    entries.appendChild(item === CTX_SEPARATOR ? el("div", "ctx-sep") : item);
+    entries.appendChild(item === CTX_SEPARATOR ? menuSeparator() : item);
   }
+  menuOpener = null;
   menu.replaceChildren(entries);
   menu.classList.remove("hidden");
   menu.style.left = "0px";
@@ -63,21 +74,78 @@ function showCtxMenu(items, x, y) {
   const top = Math.max(MENU_MARGIN_PX, Math.min(y, window.innerHeight - height - MENU_MARGIN_PX));
   menu.style.left = left + "px";
   menu.style.top = top + "px";
+  return true;
 }
 
+function menuSeparator() {
+  const separator = el("div", "ctx-sep");
+  separator.setAttribute("role", "separator");
+  return separator;
+}
+
+// A menu that holds the focus hands it back to the "⋯" that opened it, so that the keys go on
+// from there; the focus would otherwise stay on a hidden item.
 function hideCtxMenu() {
   const menu = $("ctxMenu");
-  if (menu) menu.classList.add("hidden");
+  if (!menu) return;
+  const opener = menuOpener;
+  menuOpener = null;
+  const focusInside = menu.contains(document.activeElement);
+  menu.classList.add("hidden");
+  if (focusInside && opener && opener.isConnected) opener.focus({ preventScroll: true });
+}
+
+function menuItems() {
+  const menu = $("ctxMenu");
+  return menu ? [...menu.querySelectorAll(".ctx-item")] : [];
+}
+
+// The menu opened by the keys of a "⋯" takes the focus on its first item.
+function enterMenu(opener) {
+  const first = menuItems()[0];
+  if (!first) return;
+  menuOpener = opener;
+  first.focus({ preventScroll: true });
+}
+
+// The keys of the menu while it holds the focus: Up and Down move between the items and wrap,
+// Home and End go to the first and the last, Enter and Space run the item, Escape closes the menu,
+// and Tab closes it and goes on from the "⋯" that opened it.
+function onMenuKeydown(event) {
+  const items = menuItems();
+  const at = items.indexOf(document.activeElement);
+  if (at < 0) return;
+  const last = items.length - 1;
+  let next = -1;
+  if (event.key === "ArrowDown") next = at === last ? 0 : at + 1;
+  else if (event.key === "ArrowUp") next = at === 0 ? last : at - 1;
+  else if (event.key === "Home") next = 0;
+  else if (event.key === "End") next = last;
+
+  if (next >= 0) {
+    event.preventDefault();
+    items[next].focus({ preventScroll: true });
+  } else if (event.key === "Enter" || event.key === " ") {
+    event.preventDefault();
+    items[at].click();
+  } else if (event.key === "Escape") {
+    event.preventDefault();
+    hideCtxMenu();
+  } else if (event.key === "Tab") {
+    // Not prevented: the key's own move starts from the "⋯" the focus went back to.
+    hideCtxMenu();
+  }
 }
 
 function noteById(id) {
   return notes.find((note) => note && note.id === id) || null;
 }
 
+// The open functions tell whether the menu opened.
 function openNoteMenu(id, x, y) {
   const summary = noteById(id);
-  if (!summary) return;
-  showCtxMenu([
+  if (!summary) return false;
+  return showCtxMenu([
     ctxHead(noteTitle(summary)),
     ctxAction("Открыть", () => selectNote(id)),
     ctxAction("История версий", () => openNoteHistory(id)),
@@ -115,11 +183,11 @@ function openFolderMenu(folder, label, x, y) {
       ctxAction("Удалить папку", () => deleteFolder(key), { danger: true }),
     );
   }
-  showCtxMenu(items, x, y);
+  return showCtxMenu(items, x, y);
 }
 
 function openTagMenu(tag, x, y) {
-  showCtxMenu([
+  return showCtxMenu([
     ctxHead("#" + tag),
     ctxAction("Показать заметки", () => selectTag(tag)),
     ctxAction("Задать иконку", () => setTagIcon(tag)),
@@ -134,11 +202,10 @@ function openTagMenu(tag, x, y) {
 // ("Все заметки", an empty tag) has none.
 function openTreeRowMenu(main, x, y) {
   const tag = main.dataset.tag;
-  if (tag) openTagMenu(tag, x, y);
-  else if (main.hasAttribute("data-folder")) {
-    const label = main.querySelector(".folder-label");
-    openFolderMenu(main.dataset.folder, label ? label.textContent : "", x, y);
-  }
+  if (tag) return openTagMenu(tag, x, y);
+  if (!main.hasAttribute("data-folder")) return false;
+  const label = main.querySelector(".folder-label");
+  return openFolderMenu(main.dataset.folder, label ? label.textContent : "", x, y);
 }
 
 // A right click on a note row opens the note menu; in a tree, one on a row's main button opens the
@@ -170,11 +237,13 @@ function itemMenuEvent(event) {
   const x = box.left;
   const y = box.bottom + MENU_BUTTON_GAP_PX;
   const noteRow = button.closest(".note-item, .tree-note");
-  if (noteRow) openNoteMenu(rowNoteId(noteRow), x, y);
+  let opened = false;
+  if (noteRow) opened = openNoteMenu(rowNoteId(noteRow), x, y);
   else {
     const main = rowMainOf(button);
-    if (main) openTreeRowMenu(main, x, y);
+    if (main) opened = openTreeRowMenu(main, x, y);
   }
+  if (opened && event.type === "keydown") enterMenu(button);
   return true;
 }
 
@@ -187,6 +256,7 @@ function attachContextMenus() {
   }
   listen("ctxMenu", "click", (event) => event.stopPropagation());
   listen("ctxMenu", "contextmenu", (event) => event.preventDefault());
+  listen("ctxMenu", "keydown", onMenuKeydown);
   document.addEventListener("click", hideCtxMenu);
   document.addEventListener("keydown", (event) => {
     if (event.key === "Escape") hideCtxMenu();
@@ -195,10 +265,9 @@ function attachContextMenus() {
   window.addEventListener("resize", hideCtxMenu);
 }
 
-// The note as the server holds it now, else the summary when the reply carries none.
-async function fullNote(summary) {
-  const reply = await notesCall({ action: "get", id: summary.id });
-  return (reply && reply.note) || summary;
+// The note as the server holds it now; the actions that save it stop when the reply lacks it.
+async function fullNote(id) {
+  return repliedNote(await notesCall({ action: "get", id }), "Не удалось прочитать заметку: ");
 }
 
 function noteTagList(note) {
@@ -210,8 +279,7 @@ async function openNoteHistory(id) {
 }
 
 async function editNote(id) {
-  const reply = await notesCall({ action: "get", id });
-  openEditor((reply && reply.note) || noteById(id));
+  openEditor(await fullNote(id));
 }
 
 function discussNote(note) {
@@ -222,7 +290,7 @@ function discussNote(note) {
 async function downloadListedNote(summary) {
   let note = summary;
   try {
-    note = await fullNote(summary);
+    note = await fullNote(summary.id);
   } catch {
     // the summary is exported as it is
   }
@@ -230,7 +298,7 @@ async function downloadListedNote(summary) {
 }
 
 async function duplicateNote(summary) {
-  const note = await fullNote(summary);
+  const note = await fullNote(summary.id);
   const reply = await notesCall({
     action: "save",
     title: noteTitle(note) + " (копия)",
@@ -246,7 +314,7 @@ async function duplicateNote(summary) {
 
 // An empty answer takes the note out of its folder; cancelling sends nothing.
 async function moveNote(summary) {
-  const note = await fullNote(summary);
+  const note = await fullNote(summary.id);
   const answer = prompt("Папка для заметки (пусто — без папки)", note.folder || "");
   if (answer === null) return;
   await notesCall({
@@ -330,7 +398,7 @@ async function removeTag(tag) {
   let changed = 0;
   for (const summary of affected) {
     try {
-      const note = await fullNote(summary);
+      const note = await fullNote(summary.id);
       await notesCall({
         action: "save",
         id: summary.id,

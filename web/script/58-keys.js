@@ -1,13 +1,14 @@
 // ---- Sidebar keyboard navigation ---------------------------------------------------------------
 // The arrow keys, Home and End walk the rows of the sidebar's current mode, Enter opens the row,
 // and Right and Left open and close the trees' levels. The position is a mark on one row (the
-// class kb-focus), not the input focus, which stays where it is. The keys count only while the
-// sidebar is the side of the page that was pressed or focused last. The rows' renderers hand the
-// input focus back to a rebuilt row through focusedRow and refocusRow, and put the mark back
-// through restoreLeftNav.
+// class kb-focus), not the input focus, which stays where it is; a row reached with Tab takes the
+// mark along with the focus. The keys count only while the sidebar is the side of the page that
+// was pressed or focused last. The rows' renderers hand the input focus back to a rebuilt row
+// through focusedRow and refocusRow, and put the mark back through restoreLeftNav.
 
 // State owned here.
 let sidebarActive = false; // the sidebar was pressed or focused last, so its keys apply
+let refocusing = false; // refocusRow is giving the focus back to a rebuilt row
 
 const RE_MARK_DELAY_MS = 130; // before a rebuilt row is marked again
 const ENTER_MARK_DELAY_MS = 150; // before the mark is placed after Enter on a folder or tag row
@@ -40,11 +41,20 @@ function leftNavItems() {
   return [...container.querySelectorAll(leftMode === "notes" ? ".note-item" : ".folder-main, .tree-note")];
 }
 
-// The marked row, else the current mode's own active row: the selected note's row in the list; in
-// a tree the row of the current filter, else the selected note's row.
+function isLeftNavItem(element) {
+  const container = leftNavContainer();
+  const selector = leftMode === "notes" ? ".note-item" : ".folder-main, .tree-note";
+  return Boolean(container) && container.contains(element) && element.matches(selector);
+}
+
+// The marked row, else the row that has the input focus, else the current mode's own active row:
+// the selected note's row in the list; in a tree the row of the current filter, else the selected
+// note's row.
 function leftNavAnchor(items) {
   const marked = items.find((item) => item.classList.contains("kb-focus"));
   if (marked) return marked;
+  const focused = document.activeElement;
+  if (focused && items.includes(focused)) return focused;
   if (leftMode === "notes") return items.find((item) => item.classList.contains("active")) || null;
   const filterRow = items.find((item) => item.classList.contains("folder-main") && item.closest(".folder-node.active"));
   return filterRow || items.find((item) => item.classList.contains("tree-note") && item.classList.contains("active")) || null;
@@ -148,8 +158,13 @@ function onSidebarKeydown(event) {
   act();
 }
 
-function enterSidebar() {
+// A row of the current mode that the keys (Tab) give the focus to takes the mark as well, so that
+// Enter opens the row the focus is on; the focus given back to a rebuilt row moves no mark.
+function enterSidebar(event) {
   sidebarActive = true;
+  if (!event || event.type !== "focusin" || refocusing) return;
+  const row = event.target;
+  if (row instanceof Element && row.matches(":focus-visible") && isLeftNavItem(row)) setLeftNav(row, false);
 }
 
 function leaveSidebar() {
@@ -179,5 +194,11 @@ function refocusRow(container, focus) {
       .find((item) => item.dataset.tag === focus.tag && item.dataset.folder === focus.folder);
     element = main && (focus.part === "folder-main" ? main : main.parentElement.querySelector("." + focus.part));
   }
-  if (element) element.focus({ preventScroll: true });
+  if (!element) return;
+  refocusing = true;
+  try {
+    element.focus({ preventScroll: true });
+  } finally {
+    refocusing = false;
+  }
 }

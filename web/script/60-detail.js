@@ -239,9 +239,8 @@ async function restoreRevision(note, revision) {
 // The exported file: a front-matter block of the note's fields, an empty line and the body as
 // stored. Every field the given note lacks (a list summary has fewer) takes its default.
 function noteExportText(note) {
-  const given = (value) => value !== undefined && value !== null;
-  const json = (value, fallback) => JSON.stringify(given(value) ? value : fallback);
-  const revision = Number(note.revision);
+  const json = (value, fallback) => JSON.stringify(value ?? fallback);
+  const revision = Number(note.revision ?? NaN); // null is missing, not 0
   const header = [
     "---",
     "id: " + json(note.id, ""),
@@ -249,14 +248,14 @@ function noteExportText(note) {
     "tags: " + JSON.stringify(Array.isArray(note.tags) ? note.tags : []),
     "created_at: " + json(note.created_at, ""),
     "updated_at: " + json(note.updated_at, ""),
-    "revision: " + (given(note.revision) && Number.isFinite(revision) ? String(revision) : "1"),
+    "revision: " + (Number.isFinite(revision) ? String(revision) : "1"),
     "owner_id: " + json(note.owner_id, OWNER),
     "source: " + json(note.source, "page"),
     "deleted: " + (note.deleted ? "true" : "false"),
     "---",
     "",
   ];
-  return header.join("\n") + "\n" + (given(note.body) ? String(note.body) : "");
+  return header.join("\n") + "\n" + textOf(note.body);
 }
 
 function downloadNote(note) {

@@ -48,7 +48,7 @@ function openEditor(existing) {
   } else {
     $("editTitle").value = "";
     // A new note goes into the folder the list is filtered to.
-    $("editFolder").value = selectedFolder && selectedFolder !== "__none__" ? selectedFolder : "";
+    $("editFolder").value = selectedFolder && selectedFolder !== NO_FOLDER_KEY ? selectedFolder : "";
     $("editTags").value = "";
     body.value = "";
   }

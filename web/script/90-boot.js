@@ -146,9 +146,10 @@ function bind() {
 }
 
 // ---- Start ----------------------------------------------------------------------------------
-// The sign-in message listener is in place before the boot; the script runs at the end of the
-// body, usually while the document is still loading, so the service worker is asked for before
-// the boot runs.
+// The engine's report of remembered sizes is dropped and the sign-in message listener is in place
+// before the boot; the script runs at the end of the body, usually while the document is still
+// loading, so the service worker is asked for before the boot runs.
+window.addEventListener("error", dropRememberedSizeNotice);
 window.addEventListener("message", onLoginMessage);
 if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", boot);
 else boot();
