@@ -29,8 +29,11 @@
 namespace shell::qt {
 
 QtPlatform::QtPlatform(const char* program_name) : environment_(process_environment()) {
-  // The program reads no command-line arguments: Qt gets the program name only.
-  argv_[0] = argument_texts_.emplace_back(program_name).data();
+  // The program reads no command-line arguments: Qt gets the program name only. Not value
+  // initialised, so that the room is not written: every used entry is, and the one after them.
+  argv_.reset(new char*[kArgumentRoom]);
+  argv_[argc_++] = argument_texts_.emplace_back(program_name).data();
+  argv_[argc_] = nullptr;
   register_ipc_scheme();
   // Set, this would replace the arguments the view is given (and reach every program started).
   qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -50,7 +53,7 @@ QtPlatform::~QtPlatform() = default;
 
 QApplication& QtPlatform::application() {
   if (!application_) {
-    application_ = std::make_unique<QApplication>(argc_, argv_.data());
+    application_ = std::make_unique<QApplication>(argc_, argv_.get());
     // Hiding the main window or closing a pop-up never ends the program; the loop decides.
     QApplication::setQuitOnLastWindowClosed(false);
   }
@@ -139,10 +142,11 @@ Status QtPlatform::hand_engine_arguments(const std::string& browser_args) {
   arguments.insert(arguments.begin(), "--webEngineArgs");
   if (quiet_)
     arguments.insert(arguments.begin() + 1, "--log-level=3");
-  if (argc_ + static_cast<int>(arguments.size()) > kMaxArguments)
+  if (static_cast<std::size_t>(argc_) + arguments.size() >= kArgumentRoom)
     return Status::fail("too many browser arguments");
   for (std::string& argument : arguments)
     argv_[argc_++] = argument_texts_.emplace_back(std::move(argument)).data();
+  argv_[argc_] = nullptr;
   return Status::ok();
 }
 

@@ -216,3 +216,20 @@ for (const c of renderingCases) {
     }
   });
 }
+
+test('any number of engine arguments reaches the engine', { skip }, async () => {
+  // Far more than a fixed argument array would hold; the last one must still arrive.
+  const filler = Array.from({ length: 400 }, (_, i) => `--velmora-filler-${i}`);
+  const args = ['--no-sandbox', ...filler, '--autoplay-policy=no-user-gesture-required'].join(' ');
+  const shell = await launchShell({ server: server.url, env: { APP_DESKTOP_WEBVIEW_ARGS: args }, debug: false });
+  try {
+    await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
+    const renderers = await waitFor(() => {
+      const found = rendererCommandLines(shell.process.pid);
+      return found.length ? found : null;
+    }, { what: 'a renderer process' });
+    for (const line of renderers) assert.ok(line.includes('--autoplay-policy=no-user-gesture-required'), line.join(' '));
+  } finally {
+    await shell.stop();
+  }
+});
