@@ -11,15 +11,14 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPixmap>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QShortcut>
 
 #include "core/browser_args.h"
-#include "core/default_browser.h"
 #include "core/files.h"
 #include "core/graphics.h"
+#include "qt/browser_launcher.h"
 #include "qt/ipc_channel.h"
 #include "qt/qt_event_loop.h"
 #include "qt/qt_tray.h"
@@ -185,16 +184,7 @@ std::unique_ptr<platform::Tray> QtPlatform::create_tray(const platform::TraySpec
 }
 
 platform::BrowserLauncher QtPlatform::browser_launcher() {
-  return [](const std::string& url) -> Status {
-    // Whoever asks, the desktop's opener gets web and mail addresses only.
-    if (!may_open_in_default_browser(url))
-      return Status::fail("not a web address: " + url);
-    // Started detached: the child is never waited for.
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)})) {
-      return Status::fail("cannot start xdg-open");
-    }
-    return Status::ok();
-  };
+  return xdg_open_launcher();
 }
 
 }  // namespace shell::qt

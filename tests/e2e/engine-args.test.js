@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, copyFileSync, chmodSync, chownSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, SHELL_BINARY } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, descends, SHELL_BINARY } from './shell-harness.js';
 
 const isRoot = process.getuid?.() === 0;
 // The uid an ordinary user's start runs under when the tests run as root: "nobody", which owns
@@ -41,22 +41,6 @@ after(async () => {
   await server?.close();
   if (binaryDir) rmSync(binaryDir, { recursive: true, force: true });
 });
-
-function parentOf(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return 0;
-  }
-}
-
-function descends(pid, ancestor) {
-  for (let current = pid; current > 1; current = parentOf(current)) {
-    if (current === ancestor) return true;
-  }
-  return false;
-}
 
 // Command lines of the engine's renderer processes started by the shell with this pid.
 function rendererCommandLines(shellPid) {

@@ -10,7 +10,7 @@
 // data folder of its own, QTWEBENGINE_REMOTE_DEBUGGING on a free port and a recording stand-in
 // for xdg-open first on PATH.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync, chmodSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -211,6 +211,32 @@ export async function launchShell(options = {}) {
     },
   };
   return shell;
+}
+
+// What /proc says of a process: its state letter, parent, process group and session; null once
+// it is gone.
+export function processStat(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const [state, ppid, pgrp, session] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return { state, ppid: Number(ppid), pgrp: Number(pgrp), session: Number(session) };
+  } catch {
+    return null;
+  }
+}
+
+export function descends(pid, ancestor) {
+  for (let current = pid; current > 1; current = processStat(current)?.ppid ?? 0) {
+    if (current === ancestor) return true;
+  }
+  return false;
+}
+
+// The pids of every process below `ancestor`.
+export function descendants(ancestor) {
+  return readdirSync('/proc')
+    .filter((entry) => /^\d+$/.test(entry) && Number(entry) !== ancestor && descends(Number(entry), ancestor))
+    .map(Number);
 }
 
 // The windows on the display whose title is exactly `title`.
