@@ -36,7 +36,7 @@ bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
 }
 
 QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewSpec spec)
-    : spec_(std::move(spec)), engine_made_folders_(QString::fromLatin1(kProfileName)) {
+    : spec_(std::move(spec)), engine_made_folders_(EngineMadeFolders::for_profile(kProfileName)) {
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
   profile_ = std::make_unique<QWebEngineProfile>(QString::fromLatin1(kProfileName));
   profile_->setPersistentStoragePath(profile_folder);
