@@ -51,7 +51,8 @@ QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewS
   // engine would cancel them all unasked.
   connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
           [this](QWebEngineDownloadRequest* download) {
-            handle_download(*download, spec_.handlers.download);
+            handle_download(*download, download->page() == page_.get(),
+                            view_ ? view_->user_inputs() : 0, spec_.handlers.download);
           });
   ipc_channel_ =
       std::make_unique<IpcChannel>([this](const QUrl& initiator, const std::string& text) {

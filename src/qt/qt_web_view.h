@@ -89,7 +89,7 @@ class QtWebView : public QObject, public platform::WebView {
   std::unique_ptr<MainViewPage> page_;
   std::unique_ptr<PopupWindows> popups_;
   // A child of the main window, which may delete it first.
-  QPointer<QWebEngineView> view_;
+  QPointer<MainWebEngineView> view_;
 
   ExpectedLoad expected_ = ExpectedLoad::None;
   // Bumped by every load the view starts; a deferred load of an older one gives up.

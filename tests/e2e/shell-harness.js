@@ -319,6 +319,36 @@ export async function chooseTrayMenuItem(keys) {
   await execFileAsync('xdotool', ['key', '--delay', '80', ...keys, 'Return']);
 }
 
+// Clicks, as the user does, the middle of the element of the main view that `elementExpression`
+// finds (it is scrolled into view first). A press the engine drops (one that comes before the
+// view takes input) is made again; clicks come far enough apart that none makes a double click of
+// the one before.
+let lastClick = 0;
+export async function clickInMainWindow(shell, elementExpression, title = 'Tavrin — заметки') {
+  const [window] = await waitFor(() => findWindows(title).then((w) => w.length && w), { what: `window ${title}` });
+  for (let attempt = 1; ; attempt += 1) {
+    await sleep(lastClick + 700 - Date.now());
+    const point = await waitFor(
+      () =>
+        shell.evaluate(`(() => {
+          const element = ${elementExpression};
+          if (!element) return null;
+          element.scrollIntoView({ block: 'center' });
+          window.pressedForTest = false;
+          addEventListener('pointerdown', (event) => { if (event.isTrusted) window.pressedForTest = true; }, true);
+          const box = element.getBoundingClientRect();
+          return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+        })()`),
+      { what: 'the element to click' },
+    );
+    await execFileAsync('xdotool', ['mousemove', '--window', window, String(point.x), String(point.y), 'click', '1']);
+    lastClick = Date.now();
+    const pressed = await waitFor(() => shell.evaluate('window.pressedForTest === true'), { timeout: 1500, what: 'the press' }).catch(() => false);
+    if (pressed) return;
+    if (attempt === 5) throw new Error(`the page never saw a click on ${elementExpression}`);
+  }
+}
+
 export async function pressKey(key) {
   await execFileAsync('xdotool', ['key', key]);
 }
