@@ -28,8 +28,8 @@
 namespace shell::qt {
 
 QtPlatform::QtPlatform(const char* program_name) : environment_(process_environment()) {
-  // The program reads no command-line arguments: Qt gets the program name only. Not value
-  // initialised, so that the room is not written: every used entry is, and the one after them.
+  // The program reads no command-line arguments: Qt gets the program name only. The room stays
+  // unwritten: only the entries in use and the null after them are set.
   argv_.reset(new char*[kArgumentRoom]);
   argv_[argc_++] = argument_texts_.emplace_back(program_name).data();
   argv_[argc_] = nullptr;
