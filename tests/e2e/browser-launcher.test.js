@@ -31,13 +31,20 @@ function makeLingeringBrowser() {
   return folder;
 }
 
-// The open descriptors of a process and what each refers to.
+// The open descriptors of a process and what each refers to (one closed while they are read is
+// left out).
 function descriptors(pid) {
   const folder = `/proc/${pid}/fd`;
   return readdirSync(folder)
     .map(Number)
     .sort((a, b) => a - b)
-    .map((fd) => [fd, readlinkSync(path.join(folder, String(fd)))]);
+    .flatMap((fd) => {
+      try {
+        return [[fd, readlinkSync(path.join(folder, String(fd)))]];
+      } catch {
+        return [];
+      }
+    });
 }
 
 test('a launched browser gets only standard input, output and error, in a session of its own, and keeps no engine process alive', { skip }, async () => {
@@ -53,7 +60,10 @@ test('a launched browser gets only standard input, output and error, in a sessio
     await waitFor(() => existsSync(pidFile) && readFileSync(pidFile, 'utf8').trim(), { what: 'the browser launch' });
     browserPid = Number(readFileSync(pidFile, 'utf8'));
     await waitFor(() => readFileSync(`/proc/${browserPid}/comm`, 'utf8') === 'sleep\n', { what: 'the browser to run' });
-    assert.deepEqual(descriptors(browserPid), [[0, '/dev/null'], [1, '/dev/null'], [2, '/dev/null']]);
+    // What it inherited stays open; files of its own (its locale) come and go.
+    const standardStreams = [[0, '/dev/null'], [1, '/dev/null'], [2, '/dev/null']];
+    await waitFor(() => JSON.stringify(descriptors(browserPid)) === JSON.stringify(standardStreams), { timeout: 3000 }).catch(() => {});
+    assert.deepEqual(descriptors(browserPid), standardStreams);
 
     const shellPid = shell.process.pid;
     const launched = processStat(browserPid);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -93,13 +94,23 @@ TEST(LaunchDetached, TheProgramGetsTheStandardStreamsOnlyInASessionOfItsOwn) {
   const std::string proc = "/proc/" + std::to_string(pid);
   ASSERT_TRUE(wait_until([&] { return read_text(proc + "/comm") == "sleep\n"; }));
 
-  std::vector<std::pair<int, std::string>> descriptors;
-  for (const auto& entry : fs::directory_iterator(proc + "/fd"))
-    descriptors.emplace_back(std::stoi(entry.path().filename()), fs::read_symlink(entry.path()));
-  std::sort(descriptors.begin(), descriptors.end());
+  // The program may open and close files of its own meanwhile (its locale): what it inherited
+  // stays.
+  const auto descriptors = [&] {
+    std::vector<std::pair<int, std::string>> open;
+    std::error_code gone;
+    for (const auto& entry : fs::directory_iterator(proc + "/fd", gone)) {
+      fs::path target = fs::read_symlink(entry.path(), gone);
+      if (!gone)
+        open.emplace_back(std::stoi(entry.path().filename()), target);
+    }
+    std::sort(open.begin(), open.end());
+    return open;
+  };
   const std::vector<std::pair<int, std::string>> standard_streams = {
       {0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
-  EXPECT_EQ(descriptors, standard_streams);
+  wait_until([&] { return descriptors() == standard_streams; });
+  EXPECT_EQ(descriptors(), standard_streams);
 
   EXPECT_NE(::getsid(pid), ::getsid(0));
   EXPECT_NE(::getsid(pid), pid) << "no session leader, so it never takes a terminal";
