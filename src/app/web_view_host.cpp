@@ -48,10 +48,11 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
                                                       launcher}](const std::string& url) {
     return on_new_window(state, url);
   };
-  spec.handlers.download =
-      [state = std::make_shared<DownloadPolicyState>()](const platform::DownloadRequest& request) {
-        return on_download(*state, request);
-      };
+  auto download_state = std::make_shared<DownloadPolicyState>();
+  download_state->current_origin = config.current_origin;
+  spec.handlers.download = [download_state](const platform::DownloadRequest& request) {
+    return on_download(*download_state, request);
+  };
   auto message_state = std::make_shared<ScriptMessageState>(
       ScriptMessageState{std::move(config.proxy), config.manifest->app_path, config.logs_dir,
                          config.server_url_path, config.current_origin, config.current_server});

@@ -1,34 +1,111 @@
 #include "core/download_name.h"
 
+#include "core/utf8.h"
+
 namespace shell {
 namespace {
 
 // Enough for any folder a person keeps; past it something is wrong, and the download is refused.
 constexpr int kMaxNumber = 9999;
 
-std::string usable_name(std::string_view suggested) {
-  const size_t slash = suggested.find_last_of('/');
-  std::string_view name = slash == std::string_view::npos ? suggested : suggested.substr(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
-    return "download";
-  return std::string(name);
+// The scalar value of the well-formed UTF-8 sequence `bytes` (one character).
+char32_t decode(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (bytes.size() == 1)
+    return lead;
+  char32_t value = lead & (0x7F >> bytes.size());
+  for (const char byte : bytes.substr(1))
+    value = (value << 6) | (static_cast<unsigned char>(byte) & 0x3F);
+  return value;
+}
+
+// Characters no file name of a download holds: controls, line breaks, what changes the order or
+// the visibility of the text around it, non-characters, and what other systems' file names
+// cannot hold.
+bool is_unwanted(char32_t c) {
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+    return true;
+  switch (c) {
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case 0x00AD:  // soft hyphen
+    case 0x061C:  // Arabic letter mark
+    case 0x180E:  // Mongolian vowel separator
+    case 0x2028:  // line separator
+    case 0x2029:  // paragraph separator
+    case 0xFEFF:  // zero width no-break space
+      return true;
+    default:
+      break;
+  }
+  return (c >= 0x200B && c <= 0x200F) ||  // zero-width characters, direction marks
+         (c >= 0x202A && c <= 0x202E) ||  // direction embeddings and overrides
+         (c >= 0x2060 && c <= 0x206F) ||  // invisible operators, direction isolates
+         (c >= 0xFFF9 && c <= 0xFFFB) ||  // interlinear annotation
+         (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;  // non-characters
+}
+
+// `stem` followed by `tail`, the stem cut at a character boundary where both would not fit
+// `limit` bytes.
+std::string fit(const std::string& stem, const std::string& tail, std::size_t limit) {
+  if (stem.size() + tail.size() <= limit)
+    return stem + tail;
+  std::size_t cut = limit - tail.size();
+  while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+    --cut;
+  return stem.substr(0, cut) + tail;
 }
 
 }  // namespace
 
+std::string safe_download_name(std::string_view suggested) {
+  const std::size_t slash = suggested.find_last_of('/');
+  const std::string_view name =
+      slash == std::string_view::npos ? suggested : suggested.substr(slash + 1);
+  std::string safe;
+  for (std::size_t pos = 0; pos < name.size();) {
+    const std::size_t length = well_formed_utf8_length(name, pos);
+    if (length == 0) {
+      safe += '_';
+      ++pos;
+      continue;
+    }
+    const std::string_view character = name.substr(pos, length);
+    if (is_unwanted(decode(character)))
+      safe += '_';
+    else
+      safe += character;
+    pos += length;
+  }
+  safe = trim_unicode_whitespace(safe);
+  while (!safe.empty() && safe.front() == '.')
+    safe = trim_unicode_whitespace(std::string_view(safe).substr(1));
+  return safe.empty() ? "download" : safe;
+}
+
 std::optional<std::string> free_download_name(
-    std::string_view suggested, const std::function<bool(const std::string&)>& taken) {
-  const std::string name = usable_name(suggested);
-  if (!taken(name))
-    return name;
-  // The number goes before the extension; a leading dot (a hidden file) starts no extension.
-  const size_t dot = name.find_last_of('.');
-  const bool has_extension = dot != std::string::npos && dot > 0;
+    std::string_view suggested, std::string_view temporary_suffix,
+    const std::function<bool(const std::string&)>& taken) {
+  if (temporary_suffix.size() >= kMaxFileNameBytes / 2)
+    return std::nullopt;
+  const std::size_t limit = kMaxFileNameBytes - temporary_suffix.size();
+  const std::string name = safe_download_name(suggested);
+  // The number goes before the extension. An extension that would leave the name little room
+  // is no extension here, and is cut with the rest.
+  const std::size_t dot = name.find_last_of('.');
+  const bool has_extension = dot != std::string::npos && dot > 0 && name.size() - dot <= limit / 2;
   const std::string stem = has_extension ? name.substr(0, dot) : name;
   const std::string extension = has_extension ? name.substr(dot) : std::string();
-  for (int number = 1; number <= kMaxNumber; ++number) {
-    std::string candidate = stem + " (" + std::to_string(number) + ")" + extension;
-    if (!taken(candidate))
+  for (int number = 0; number <= kMaxNumber; ++number) {
+    const std::string numbered = number == 0 ? "" : " (" + std::to_string(number) + ")";
+    std::string candidate = fit(stem, numbered + extension, limit);
+    if (!taken(candidate) && !taken(candidate + std::string(temporary_suffix)))
       return candidate;
   }
   return std::nullopt;

@@ -48,10 +48,19 @@ struct DocumentResponse {
   std::shared_ptr<const std::string> body;
 };
 
-// A download a page of the view (or of its pop-ups) starts.
+// A download a page of the view (or of its pop-ups) starts, with what the engine and the desktop
+// say of it.
 struct DownloadRequest {
-  std::string suggested_name;  // as the engine suggests it (from the link or the response)
-  std::string folder;          // the user's download folder
+  std::string url;              // what is downloaded, as the engine reports it
+  bool from_main_view = false;  // started by the main view's page (or a frame of it), no pop-up
+  std::string suggested_name;   // as the engine suggests it (from the link or the response)
+  // The file the engine writes beside the chosen one until the download is done is the chosen
+  // name followed by this.
+  std::string temporary_suffix;
+  std::string folder;       // the desktop's download folder; empty when it names none
+  std::string home_folder;  // the user's home folder
+  // How many times the user has pressed a key or a mouse button in the main window so far.
+  std::uint64_t user_inputs = 0;
 };
 
 struct WebViewHandlers {
@@ -65,8 +74,8 @@ struct WebViewHandlers {
   // window.open and links aimed at a new window; true lets the engine open its own pop-up with
   // the page as opener, false opens nothing.
   std::function<bool(const std::string& url)> new_window;
-  // Where to save a download: the full path of a file that does not exist yet, or nothing to
-  // refuse it.
+  // Where to save a download: the full path of a file that does not exist yet (nor its temporary
+  // file), or nothing to refuse it.
   std::function<std::optional<std::string>(const DownloadRequest&)> download;
   // Text posted with ipc.postMessage by the main view's top-level document (frames have the
   // channel too, but their messages never arrive).

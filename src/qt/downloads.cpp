@@ -5,24 +5,31 @@
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 
+#include "qt/engine_urls.h"
+
 namespace shell::qt {
 namespace {
 
-// The XDG download folder (user-dirs.dirs), else ~/Downloads.
-QString download_folder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  if (folder.isEmpty())
-    folder = QDir::homePath() + QStringLiteral("/Downloads");
-  return folder;
-}
+// Qt 6.4's engine receives a download into a file of the temporary folder and moves it to the
+// chosen name followed by this (copying it where the move fails), then renames it to the chosen
+// name once it is complete.
+constexpr char kTemporarySuffix[] = ".download";
 
 }  // namespace
 
 void handle_download(
-    QWebEngineDownloadRequest& download,
+    QWebEngineDownloadRequest& download, bool from_main_view, std::uint64_t user_inputs,
     const std::function<std::optional<std::string>(const platform::DownloadRequest&)>& policy) {
-  const std::optional<std::string> path =
-      policy({download.suggestedFileName().toStdString(), download_folder().toStdString()});
+  platform::DownloadRequest request;
+  request.url = url_text(download.url());
+  request.from_main_view = from_main_view;
+  request.suggested_name = download.suggestedFileName().toStdString();
+  request.temporary_suffix = kTemporarySuffix;
+  // The XDG download folder (user-dirs.dirs), as the desktop names it.
+  request.folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString();
+  request.home_folder = QDir::homePath().toStdString();
+  request.user_inputs = user_inputs;
+  const std::optional<std::string> path = policy(request);
   if (!path) {
     download.cancel();
     return;

@@ -1,8 +1,10 @@
 #pragma once
 
-// Downloads of the main view and its pop-ups: the user's download folder, and each download
-// handed to the shell's policy, which names the file it is saved as or refuses it.
+// Downloads of the main view and its pop-ups: each one handed to the shell's policy with what the
+// engine says of it, the desktop's folders and the user's input in the main window; the policy
+// names the file it is saved as or refuses it.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,9 +15,11 @@ class QWebEngineDownloadRequest;
 
 namespace shell::qt {
 
-// Accepts the download into the file the policy names, or cancels it.
+// Accepts the download into the file the policy names, or cancels it. `from_main_view` when the
+// main view's page started it; `user_inputs` is the count of the user's presses in the main
+// window so far.
 void handle_download(
-    QWebEngineDownloadRequest& download,
+    QWebEngineDownloadRequest& download, bool from_main_view, std::uint64_t user_inputs,
     const std::function<std::optional<std::string>(const platform::DownloadRequest&)>& policy);
 
 }  // namespace shell::qt

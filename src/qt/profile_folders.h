@@ -1,29 +1,38 @@
 #pragma once
 
-// The folders Qt makes for a named profile outside the data folder, and their removal. Qt 6.4
-// makes a named profile's folders, and its settings file, at its default place (under the user's
-// data and cache folders) before its paths can be set. Nothing may stay outside the data folder:
-// the folders it made there are removed again, with what it put in them, once the paths point
-// into the profile folder. The engine may still finish a settings write to the old place on a
-// thread of its own, so the web view removes them once more when the first page has loaded and
-// when it goes.
+// What Qt 6.4's engine makes for a named profile outside the data folder, and its removal.
+// Before a named profile's paths can be set, the engine makes the profile's default folder,
+// <the application's data folder>/QtWebEngine/<name>, with every folder missing above it, and
+// writes the profile's settings there: user_prefs.json, through a temporary file
+// .org.chromium.Chromium.XXXXXX beside it, on a thread of its own, so a write may still finish
+// after the paths point into the profile folder. Nothing of the program's may stay outside the
+// data folder, and nothing of anybody else's may go: only those files are removed, then the
+// engine's folders when they are empty, and a folder above them only when it is empty and was
+// missing at start. Nothing is removed recursively, and no link is followed below the
+// application's data folder. The web view removes them once the paths are set, once the first
+// page has loaded and when it goes.
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace shell::qt {
 
 class EngineMadeFolders {
  public:
-  // Notes the outermost folder that is still missing above each default place of the profile
-  // `name`; made before the profile exists.
-  explicit EngineMadeFolders(const QString& name);
+  // For the profile `name` of this application; made before the profile exists.
+  static EngineMadeFolders for_profile(const std::string& name);
 
-  // Removes the noted folders with everything in them.
+  // `application_folder` is the application's data folder (absolute); the folders missing above
+  // it now are noted.
+  EngineMadeFolders(std::string application_folder, std::string profile_name);
+
   void remove() const;
 
  private:
-  QStringList folders_;
+  std::string application_folder_;
+  std::string profile_name_;
+  // The folders above the application's data folder that were missing, innermost first.
+  std::vector<std::string> missing_above_;
 };
 
 }  // namespace shell::qt

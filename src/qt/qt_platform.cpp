@@ -11,15 +11,14 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPixmap>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QShortcut>
 
 #include "core/browser_args.h"
-#include "core/default_browser.h"
 #include "core/files.h"
 #include "core/graphics.h"
+#include "qt/browser_launcher.h"
 #include "qt/ipc_channel.h"
 #include "qt/qt_event_loop.h"
 #include "qt/qt_tray.h"
@@ -29,8 +28,11 @@
 namespace shell::qt {
 
 QtPlatform::QtPlatform(const char* program_name) : environment_(process_environment()) {
-  // The program reads no command-line arguments: Qt gets the program name only.
-  argv_[0] = argument_texts_.emplace_back(program_name).data();
+  // The program reads no command-line arguments: Qt gets the program name only. The room stays
+  // unwritten: only the entries in use and the null after them are set.
+  argv_.reset(new char*[kArgumentRoom]);
+  argv_[argc_++] = argument_texts_.emplace_back(program_name).data();
+  argv_[argc_] = nullptr;
   register_ipc_scheme();
   // Set, this would replace the arguments the view is given (and reach every program started).
   qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -50,7 +52,7 @@ QtPlatform::~QtPlatform() = default;
 
 QApplication& QtPlatform::application() {
   if (!application_) {
-    application_ = std::make_unique<QApplication>(argc_, argv_.data());
+    application_ = std::make_unique<QApplication>(argc_, argv_.get());
     // Hiding the main window or closing a pop-up never ends the program; the loop decides.
     QApplication::setQuitOnLastWindowClosed(false);
   }
@@ -139,10 +141,11 @@ Status QtPlatform::hand_engine_arguments(const std::string& browser_args) {
   arguments.insert(arguments.begin(), "--webEngineArgs");
   if (quiet_)
     arguments.insert(arguments.begin() + 1, "--log-level=3");
-  if (argc_ + static_cast<int>(arguments.size()) > kMaxArguments)
+  if (static_cast<std::size_t>(argc_) + arguments.size() >= kArgumentRoom)
     return Status::fail("too many browser arguments");
   for (std::string& argument : arguments)
     argv_[argc_++] = argument_texts_.emplace_back(std::move(argument)).data();
+  argv_[argc_] = nullptr;
   return Status::ok();
 }
 
@@ -181,16 +184,7 @@ std::unique_ptr<platform::Tray> QtPlatform::create_tray(const platform::TraySpec
 }
 
 platform::BrowserLauncher QtPlatform::browser_launcher() {
-  return [](const std::string& url) -> Status {
-    // Whoever asks, the desktop's opener gets web and mail addresses only.
-    if (!may_open_in_default_browser(url))
-      return Status::fail("not a web address: " + url);
-    // Started detached: the child is never waited for.
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)})) {
-      return Status::fail("cannot start xdg-open");
-    }
-    return Status::ok();
-  };
+  return xdg_open_launcher();
 }
 
 }  // namespace shell::qt

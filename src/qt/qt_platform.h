@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include <array>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -45,12 +45,15 @@ class QtPlatform : public platform::Platform {
   Environment environment_;
   // No logging rules set: the engine's chatter is kept off the terminal.
   bool quiet_ = true;
-  // Qt keeps references to the count and the array for the application's lifetime and reads
-  // them anew when asked for the arguments, so the engine's arguments are appended in place
-  // later; the array has room for them from the start.
-  static constexpr int kMaxArguments = 256;
-  int argc_ = 1;
-  std::array<char*, kMaxArguments + 1> argv_{};
+  // The arguments Qt is given. Qt keeps the count and the array's address for the application's
+  // lifetime and reads them anew when asked for the arguments, so the engine's arguments are
+  // appended in place once they are known, and the array can never move. It is allocated once
+  // with room for more arguments than an environment variable can carry (the system caps one at
+  // 128 KiB, so at most 64 Ki arguments); an allocation that large is mapped by the system, which
+  // provides its pages only as they are written.
+  static constexpr std::size_t kArgumentRoom = std::size_t{1} << 17;
+  int argc_ = 0;
+  std::unique_ptr<char*[]> argv_;
   std::deque<std::string> argument_texts_;  // what argv_ points to; a deque never moves them
   std::unique_ptr<QApplication> application_;
   // Made by configure_engine; goes before the application it is installed on.

@@ -36,7 +36,7 @@ bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
 }
 
 QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewSpec spec)
-    : spec_(std::move(spec)), engine_made_folders_(QString::fromLatin1(kProfileName)) {
+    : spec_(std::move(spec)), engine_made_folders_(EngineMadeFolders::for_profile(kProfileName)) {
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
   profile_ = std::make_unique<QWebEngineProfile>(QString::fromLatin1(kProfileName));
   profile_->setPersistentStoragePath(profile_folder);
@@ -51,7 +51,8 @@ QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewS
   // engine would cancel them all unasked.
   connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
           [this](QWebEngineDownloadRequest* download) {
-            handle_download(*download, spec_.handlers.download);
+            handle_download(*download, download->page() == page_.get(),
+                            view_ ? view_->user_inputs() : 0, spec_.handlers.download);
           });
   ipc_channel_ =
       std::make_unique<IpcChannel>([this](const QUrl& initiator, const std::string& text) {
@@ -85,6 +86,12 @@ QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewS
   // document (loaded, or an error page); a load stopped before that leaves no "started" line.
   connect(page_.get(), &QWebEnginePage::loadingChanged, this,
           [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
+                expected_ == ExpectedLoad::RedirectToServedPage) {
+              // The load redirected to the answered document, which reports it instead.
+              expected_ = ExpectedLoad::ServedPage;
+              return;
+            }
             switch (info.status()) {
               case QWebEngineLoadingInfo::LoadStartedStatus:
                 start_unreported_ = true;
@@ -167,7 +174,7 @@ bool QtWebView::on_main_frame_navigation(const QUrl& url, QWebEnginePage::Naviga
   if (is_data && expected_ != ExpectedLoad::None) {
     const ExpectedLoad expected = std::exchange(expected_, ExpectedLoad::None);
     // The document the shell just answered, loading from memory under its requested URL.
-    if (expected == ExpectedLoad::ServedPage)
+    if (expected == ExpectedLoad::ServedPage || expected == ExpectedLoad::RedirectToServedPage)
       return true;
     // The string document, which the policy sees like any other load.
     const bool allowed = spec_.handlers.navigation(url_text(url));
@@ -190,7 +197,7 @@ bool QtWebView::on_main_frame_navigation(const QUrl& url, QWebEnginePage::Naviga
     // Asked with the request URI, which never carries the fragment; the page keeps it.
     const std::string request_uri = url_text(target.adjusted(QUrl::RemoveFragment));
     if (std::optional<platform::DocumentResponse> response = document_handler_(request_uri)) {
-      serve_document(*response, target);
+      serve_document(*response, target, type == QWebEnginePage::NavigationTypeRedirect);
       return false;
     }
   }
@@ -205,11 +212,16 @@ bool QtWebView::on_main_frame_navigation(const QUrl& url, QWebEnginePage::Naviga
   return true;
 }
 
-void QtWebView::serve_document(const platform::DocumentResponse& response, const QUrl& url) {
+void QtWebView::serve_document(const platform::DocumentResponse& response, const QUrl& url,
+                               bool redirected) {
   // Loaded after the cancelled navigation has unwound, unless another load started meanwhile;
   // the page keeps `url` as its address and origin, so its own requests are same-origin with the
-  // server.
-  const int generation = expect(ExpectedLoad::ServedPage);
+  // server. A redirected load brings no document of its own: its address changing to `url` is
+  // no start.
+  if (redirected)
+    start_unreported_ = false;
+  const int generation =
+      expect(redirected ? ExpectedLoad::RedirectToServedPage : ExpectedLoad::ServedPage);
   QTimer::singleShot(0, page_.get(), [this, generation, body = response.body, url] {
     if (generation != load_generation_)
       return;

@@ -60,13 +60,19 @@ class QtWebView : public QObject, public platform::WebView {
   // other navigation is the network's (or a page's own).
   //   None --navigate_to_string--> StringDocument --its data: navigation--> None
   //   None --a request answered from memory--> ServedPage --its data: navigation--> None
-  // A load the view starts replaces what it expected before.
-  enum class ExpectedLoad { None, ServedPage, StringDocument };
+  //   None --a redirect answered from memory--> RedirectToServedPage --the redirected load
+  //        ends--> ServedPage
+  // A redirect comes inside a load already under way; that load ends when the redirect is
+  // cancelled and the answered document loads in its place: one document, reported once, by the
+  // answered document's own load. A load the view starts replaces what it expected before.
+  enum class ExpectedLoad { None, RedirectToServedPage, ServedPage, StringDocument };
 
   bool on_main_frame_navigation(const QUrl& url, QWebEnginePage::NavigationType type);
   // Records the load the view starts next; returns its generation.
   int expect(ExpectedLoad load);
-  void serve_document(const platform::DocumentResponse& response, const QUrl& url);
+  // Loads `response` in place of the navigation to `url` the view has just cancelled;
+  // `redirected` when that navigation was a redirect of a load under way.
+  void serve_document(const platform::DocumentResponse& response, const QUrl& url, bool redirected);
   // Writes "page load started" for the load in progress once a document of it begins to load.
   void report_document_start();
   // A message of the ipc channel, handed on with what the view knows of its sender.
@@ -83,7 +89,7 @@ class QtWebView : public QObject, public platform::WebView {
   std::unique_ptr<MainViewPage> page_;
   std::unique_ptr<PopupWindows> popups_;
   // A child of the main window, which may delete it first.
-  QPointer<QWebEngineView> view_;
+  QPointer<MainWebEngineView> view_;
 
   ExpectedLoad expected_ = ExpectedLoad::None;
   // Bumped by every load the view starts; a deferred load of an older one gives up.

@@ -68,6 +68,16 @@ bool MainWebEngineView::filter_input(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(watched)))
     return false;
   switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+      ++user_inputs_;
+      break;
+    default:
+      break;
+  }
+  switch (event->type()) {
     case QEvent::Wheel:
       if (!settings_.zoom_control &&
           (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {

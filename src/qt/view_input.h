@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QWebEngineView>
 
+#include <cstdint>
+
 #include "platform/web_view.h"
 
 namespace shell::qt {
@@ -40,12 +42,17 @@ class MainWebEngineView : public QWebEngineView {
   // An event of the application on its way to `watched`; true when the view consumed it.
   bool filter_input(QObject* watched, QEvent* event);
 
+  // How many times the user has pressed a key, a mouse button or the screen in the view so far.
+  // Only the user's own input counts: a page's scripts make none of these events.
+  std::uint64_t user_inputs() const { return user_inputs_; }
+
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   platform::WebViewSettings settings_;
   ViewInputFilter& input_;
+  std::uint64_t user_inputs_ = 0;
 };
 
 }  // namespace shell::qt

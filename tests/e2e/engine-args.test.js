@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, copyFileSync, chmodSync, chownSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, SHELL_BINARY } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, descends, SHELL_BINARY } from './shell-harness.js';
 
 const isRoot = process.getuid?.() === 0;
 // The uid an ordinary user's start runs under when the tests run as root: "nobody", which owns
@@ -41,22 +41,6 @@ after(async () => {
   await server?.close();
   if (binaryDir) rmSync(binaryDir, { recursive: true, force: true });
 });
-
-function parentOf(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return 0;
-  }
-}
-
-function descends(pid, ancestor) {
-  for (let current = pid; current > 1; current = parentOf(current)) {
-    if (current === ancestor) return true;
-  }
-  return false;
-}
 
 // Command lines of the engine's renderer processes started by the shell with this pid.
 function rendererCommandLines(shellPid) {
@@ -216,3 +200,20 @@ for (const c of renderingCases) {
     }
   });
 }
+
+test('any number of engine arguments reaches the engine', { skip }, async () => {
+  // Far more than a fixed argument array would hold; the last one must still arrive.
+  const filler = Array.from({ length: 400 }, (_, i) => `--velmora-filler-${i}`);
+  const args = ['--no-sandbox', ...filler, '--autoplay-policy=no-user-gesture-required'].join(' ');
+  const shell = await launchShell({ server: server.url, env: { APP_DESKTOP_WEBVIEW_ARGS: args }, debug: false });
+  try {
+    await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
+    const renderers = await waitFor(() => {
+      const found = rendererCommandLines(shell.process.pid);
+      return found.length ? found : null;
+    }, { what: 'a renderer process' });
+    for (const line of renderers) assert.ok(line.includes('--autoplay-policy=no-user-gesture-required'), line.join(' '));
+  } finally {
+    await shell.stop();
+  }
+});

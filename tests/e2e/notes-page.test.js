@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync, mkdirSync, readFileSync, existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, clickInMainWindow } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 let server;
@@ -195,16 +195,13 @@ test('"Скачать .md" saves the note in the download folder under a free na
         const create = URL.createObjectURL;
         URL.createObjectURL = (blob) => { blob.text().then((t) => exported.push(t)); return create(blob); };
       })()`);
-      const download = `(() => {
-        const button = [...document.querySelectorAll('#detail button')].find((b) => b.textContent === 'Скачать .md');
-        button.click();
-        return true;
-      })()`;
+      // The user's clicks: each one saves, where a page's own repeated downloads would not.
+      const download = () => clickInMainWindow(shell, `[...document.querySelectorAll('#detail button')].find((b) => b.textContent === 'Скачать .md')`);
       const folder = path.join(home, c.folder);
       const saved = (name) => path.join(folder, name);
-      await waitFor(() => shell.evaluate(download), { what: 'the download button' });
+      await download();
       await waitFor(() => existsSync(saved(`${id}.md`)), { what: `${id}.md in ${folder}` });
-      await shell.evaluate(download);
+      await download();
       await waitFor(() => existsSync(saved(`${id} (1).md`)), { what: `${id} (1).md` });
       const exported = await shell.evaluate('exported');
       assert.equal(exported.length, 2);

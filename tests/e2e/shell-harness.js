@@ -14,7 +14,7 @@
 // data folder of its own, QTWEBENGINE_REMOTE_DEBUGGING on a free port and a recording stand-in
 // for xdg-open first on PATH.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync, chmodSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -262,6 +262,32 @@ export async function launchShell(options = {}) {
   return shell;
 }
 
+// What /proc says of a process: its state letter, parent, process group and session; null once
+// it is gone.
+export function processStat(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const [state, ppid, pgrp, session] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return { state, ppid: Number(ppid), pgrp: Number(pgrp), session: Number(session) };
+  } catch {
+    return null;
+  }
+}
+
+export function descends(pid, ancestor) {
+  for (let current = pid; current > 1; current = processStat(current)?.ppid ?? 0) {
+    if (current === ancestor) return true;
+  }
+  return false;
+}
+
+// The pids of every process below `ancestor`.
+export function descendants(ancestor) {
+  return readdirSync('/proc')
+    .filter((entry) => /^\d+$/.test(entry) && Number(entry) !== ancestor && descends(Number(entry), ancestor))
+    .map(Number);
+}
+
 // The windows on the display whose title is exactly `title`.
 export async function findWindows(title) {
   try {
@@ -340,6 +366,36 @@ export async function chooseTrayMenuItem(keys) {
   await waitFor(async () => (await shown()).some((id) => !before.has(id)), { what: 'the tray menu' });
   await sleep(150);
   await execFileAsync('xdotool', ['key', '--delay', '80', ...keys, 'Return']);
+}
+
+// Clicks, as the user does, the middle of the element of the main view that `elementExpression`
+// finds (it is scrolled into view first). A press the engine drops (one that comes before the
+// view takes input) is made again; clicks come far enough apart that none makes a double click of
+// the one before.
+let lastClick = 0;
+export async function clickInMainWindow(shell, elementExpression, title = 'Tavrin — заметки') {
+  const [window] = await waitFor(() => findWindows(title).then((w) => w.length && w), { what: `window ${title}` });
+  for (let attempt = 1; ; attempt += 1) {
+    await sleep(lastClick + 700 - Date.now());
+    const point = await waitFor(
+      () =>
+        shell.evaluate(`(() => {
+          const element = ${elementExpression};
+          if (!element) return null;
+          element.scrollIntoView({ block: 'center' });
+          window.pressedForTest = false;
+          addEventListener('pointerdown', (event) => { if (event.isTrusted) window.pressedForTest = true; }, true);
+          const box = element.getBoundingClientRect();
+          return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+        })()`),
+      { what: 'the element to click' },
+    );
+    await execFileAsync('xdotool', ['mousemove', '--window', window, String(point.x), String(point.y), 'click', '1']);
+    lastClick = Date.now();
+    const pressed = await waitFor(() => shell.evaluate('window.pressedForTest === true'), { timeout: 1500, what: 'the press' }).catch(() => false);
+    if (pressed) return;
+    if (attempt === 5) throw new Error(`the page never saw a click on ${elementExpression}`);
+  }
 }
 
 export async function pressKey(key) {

@@ -2,7 +2,7 @@
 // fatal failures shown in message boxes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync, mkdirSync, chmodSync, readdirSync } from 'node:fs';
+import { writeFileSync, readFileSync, mkdirSync, chmodSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { execFile } from 'node:child_process';
@@ -183,6 +183,52 @@ test('nothing is written outside the data folder', { skip }, async () => {
       return !inside(runtimeDir) && !inside(dataDir);
     });
     assert.deepEqual(stray, [], c.name);
+  }
+});
+
+test('quitting removes nothing another program wrote outside the data folder', { skip }, async () => {
+  // Files of other programs, written while the shell runs in a new user's home: under the user's
+  // cache and data folders, and beside the engine's own files at its default place.
+  const othersFiles = [
+    '.cache/thumbnails/normal/a.png',
+    '.local/share/keyrings/login.keyring',
+    '.local/share/Trash/files/report.txt',
+    '.local/share/velmora-desktop/notes.txt',
+    '.local/share/velmora-desktop/QtWebEngine/main-view/other.txt',
+  ];
+  const cases = [
+    { name: 'default data folder under HOME', dataDir: (home) => path.join(home, '.local/share/Tavrin'), fromEnv: false },
+    { name: 'data folder given', dataDir: () => makeTempDir(), fromEnv: true },
+  ];
+  for (const c of cases) {
+    const home = makeTempDir('velmora-home-');
+    const runtimeDir = path.join(home, 'run');
+    mkdirSync(runtimeDir, { mode: 0o700 });
+    const dataDir = c.dataDir(home);
+    const env = { HOME: home, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: null, XDG_CONFIG_HOME: null, XDG_CACHE_HOME: null, XDG_STATE_HOME: null };
+    if (!c.fromEnv) env.APP_DESKTOP_DATA_DIR = null;
+    const shell = await launchShell({ server: server.url, dataDir, env });
+    try {
+      await shell.waitForLog(/^page load finished .*\/tavrin\/$/, 45000);
+      for (const file of othersFiles) {
+        mkdirSync(path.dirname(path.join(home, file)), { recursive: true });
+        writeFileSync(path.join(home, file), `written by another program: ${file}`);
+      }
+      await shell.evaluate(`localStorage.setItem('k', 'v'); true`);
+    } finally {
+      await shell.stop();
+    }
+    for (const file of othersFiles) {
+      assert.equal(readFileSync(path.join(home, file), 'utf8'), `written by another program: ${file}`, `${c.name}: ${file}`);
+    }
+    // Outside the data folder only the other programs' files and the folders holding them.
+    const outside = (entry) => {
+      const full = path.join(home, entry);
+      const inside = (folder) => full === folder || full.startsWith(folder + path.sep) || folder.startsWith(full + path.sep);
+      return !inside(runtimeDir) && !inside(dataDir);
+    };
+    const othersEntries = new Set(othersFiles.flatMap((file) => file.split('/').map((_, i, parts) => parts.slice(0, i + 1).join('/'))));
+    assert.deepEqual(listTree(home).filter(outside).sort(), [...othersEntries].filter(outside).sort(), c.name);
   }
 });
 

@@ -365,6 +365,33 @@ test('"page load started" is written only for documents that really load', { ski
   }
 });
 
+test('a redirect into the served page is one document: one "started" and one "finished"', { skip }, async () => {
+  server.route('GET', '/to-app', (req, res) => {
+    res.writeHead(302, { Location: '/tavrin/' });
+    res.end();
+  });
+  const shell = await launchShell({ server: server.url });
+  try {
+    const appUrl = `${server.url}/tavrin/`;
+    await shell.waitForLog(`page load finished ${appUrl}`);
+    await shell.evaluate(`location.href = '/blank'`);
+    await shell.waitForLog(`page load finished ${server.url}/blank`);
+    const from = shell.logLines().length;
+    await shell.evaluate(`location.href = '/to-app'`);
+    await shell.waitForUrl((href) => href === appUrl);
+    await waitFor(() => shell.logLines().slice(from).includes(`page load finished ${appUrl}`), { what: 'the end of the load' });
+    await sleep(500);
+    assert.deepEqual(shell.logLines().slice(from), [
+      `embedded ui served for ${appUrl}`,
+      `page load started ${appUrl}`,
+      `page load finished ${appUrl}`,
+    ]);
+    assert.equal(await shell.evaluate('document.title'), 'Личный секретарь');
+  } finally {
+    await shell.stop();
+  }
+});
+
 test('every address the normaliser accepts loads, with the page answered under it', { skip }, async () => {
   // Characters the URL Standard leaves as they are in a path, which stricter URL rules refuse.
   const paths = ['/a|b/', '/a^b/', '/a%zz/', '/a[b]/', "/x!$&'()*+,;=:@~/"];
