@@ -166,6 +166,9 @@ TEST_F(ScriptMessage, RefusedAddressIsLoggedAsReceivedAndChangesNothing) {
       {R"({"action":"set-server","url":""})", "ignored invalid server url: "},
       {R"({"action":"set-server","url":"  ftp://example.org  "})",
        "ignored invalid server url:   ftp://example.org  "},
+      // A page's own line breaks cannot forge a line of the log.
+      {R"({"action":"set-server","url":"x\n[    10 ms] server changed: https://evil.example/"})",
+       R"(ignored invalid server url: x\n[    10 ms] server changed: https://evil.example/)"},
   };
   for (const auto& [text, line] : cases) {
     std::filesystem::remove(folder_.file("desktop.log"));
