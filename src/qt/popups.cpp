@@ -2,6 +2,7 @@
 
 #include <QWebEngineNewWindowRequest>
 
+#include "qt/console_messages.h"
 #include "qt/engine_urls.h"
 
 namespace shell::qt {
@@ -46,6 +47,12 @@ PopupPage::PopupPage(QWebEngineProfile* profile, PopupWindows* windows,
 bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
                                         bool /*is_main_frame*/) {
   return keep_to_engine_schemes(url, handlers_.navigation);
+}
+
+void PopupPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                         const QString& message, int line_number,
+                                         const QString& source_id) {
+  print_console_message(level, message, line_number, source_id);
 }
 
 }  // namespace shell::qt

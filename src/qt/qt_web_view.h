@@ -25,8 +25,9 @@ namespace shell::qt {
 
 class QtWebView;
 
-// The main view's page: every main-frame navigation passes the shell's policy, and documents the
-// shell answers itself are loaded from memory under their requested URL.
+// The main view's page: every main-frame navigation passes the shell's policy, documents the
+// shell answers itself are loaded from memory under their requested URL, and console messages
+// are printed with their control characters escaped.
 class MainViewPage : public QWebEnginePage {
   Q_OBJECT
 
@@ -35,6 +36,8 @@ class MainViewPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int line_number, const QString& source_id) override;
 
  private:
   QtWebView* host_;

@@ -294,6 +294,41 @@ test('permissions: clipboard reading is allowed, everything else refused without
   }
 });
 
+test('console messages of frames and pop-ups reach standard error escaped, one line each', { skip }, async () => {
+  // Clear the screen, set the terminal's title, start a line that looks like the shell's own and
+  // colour the rest. The pages' scripts read the escapes as characters; the shell writes them back
+  // as the same escapes.
+  const hostile = String.raw`\x1b[2J\x1b]0;owned\x07 then\r\n[    12 ms] server changed: https://evil.example/\u009b31m`;
+  const removeFrame = other.route('GET', '/console-frame', (req, res) =>
+    html(res, page(`<script>console.error('frame says ' + "${hostile}");</script>`)),
+  );
+  const removeHost = server.route('GET', '/with-console-frame', (req, res) =>
+    html(res, page(`<iframe src="${other.url}/console-frame"></iframe>`)),
+  );
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/with-console-frame'`);
+    await waitFor(() => shell.output().includes('frame says'), { what: "the frame's console message" });
+    await shell.evaluate(`window.open('/blank', 'console', 'width=300,height=200'); true`);
+    const target = await waitFor(
+      async () => (await shell.targets()).find((t) => t.type === 'page' && t.url.endsWith('/blank')),
+      { what: 'the pop-up' },
+    );
+    const popup = await shell.client(target);
+    await popup.Runtime.evaluate({ expression: `console.warn('pop-up says ' + "${hostile}")` });
+    await waitFor(() => shell.output().includes('pop-up says'), { what: "the pop-up's console message" });
+    const lines = shell.output().split('\n');
+    assert.ok(lines.includes(`js: frame says ${hostile}`), shell.output());
+    assert.ok(lines.includes(`js: pop-up says ${hostile}`), shell.output());
+    assert.ok(!/[\x00-\x08\x0b-\x1f\x7f\u0080-\u009f]/.test(shell.output()), 'no raw control character');
+  } finally {
+    await shell.stop();
+    removeFrame();
+    removeHost();
+  }
+});
+
 test('Ctrl with the wheel or with plus and minus does not zoom the view', { skip }, async () => {
   const shell = await launchShell({ server: server.url });
   try {
