@@ -39,9 +39,9 @@ class PopupWindows : public QObject {
   std::vector<QPointer<QWebEngineView>> popups_;
 };
 
-// The page of a pop-up: its navigations to schemes the engine does not load itself pass the link
-// policy, its own window requests the new-window policy, and its console messages are printed
-// escaped, as in the main view.
+// The page of a pop-up: its navigations to blob: and filesystem: documents and to schemes the
+// engine does not load itself pass the link policy, its own window requests the new-window policy,
+// and its console messages are printed escaped, as in the main view.
 class PopupPage : public QWebEnginePage {
   Q_OBJECT
 
