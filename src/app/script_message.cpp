@@ -19,11 +19,17 @@
 namespace shell {
 namespace {
 
+// The server picker, while it is shown: a document with an opaque origin whose window's top is
+// the string document the shell loaded and still shows. Or a document of the current server at
+// the top of a window of the current server (a document of the server's own origin in a frame
+// could script its top-level document anyway). Knowing the channel's secret is not enough.
 bool is_accepted_sender(const ScriptMessageState& state,
                         const platform::ScriptMessageSender& sender) {
-  if (sender.is_shown_string_document)
-    return true;
-  return state.current_origin && url_origin(sender.url) == state.current_origin->get();
+  if (sender.origin.empty())
+    return sender.top_level_is_shown_string_document;
+  const std::string current = state.current_origin ? state.current_origin->get() : std::string();
+  return !current.empty() && document_origin(sender.origin) == current &&
+         document_origin(sender.top_level_url) == current;
 }
 
 // The `url` of a well-formed set-server message: one JSON object, only white space around it,

@@ -19,9 +19,9 @@ struct ScriptMessageState {
   SharedStringRef current_server;
 };
 
-// Handles the set-server message {"action": "set-server", "url": ...} from a document of the
-// current server or from the server-picker page while it is shown; anything else is dropped
-// silently. An accepted address is normalised, logged, written to server.url, put into the
+// Handles the set-server message {"action": "set-server", "url": ...} from a top-level document
+// of the current server or from the server-picker page while it is shown; anything else is
+// dropped silently. An accepted address is normalised, logged, written to server.url, put into the
 // origin and server slots (in that order) and sent to the loop as Navigate.
 void on_script_message(ScriptMessageState& state, const platform::ScriptMessageSender& sender,
                        const std::string& text);

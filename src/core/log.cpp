@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/files.h"
+#include "core/utf8.h"
 
 namespace shell {
 namespace {
@@ -35,10 +36,50 @@ void append_log_line(const std::string& logs_dir, std::string_view text) {
   // The whole line in one write: an append of one write lands in one piece, so lines of
   // simultaneous starts sharing the log never cut into each other. Nothing is kept across calls.
   std::string line = log_line_prefix(millis);
-  line.append(text);
+  line.append(escape_control_characters(text));
   line.push_back('\n');
   write_all(fd, line);
   ::close(fd);
+}
+
+std::string escape_control_characters(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  const auto append_escape = [&escaped](std::string_view introducer, unsigned value, int digits) {
+    escaped += introducer;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+      escaped += kHexDigits[(value >> shift) & 0xF];
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const size_t length = well_formed_utf8_length(text, pos);
+    if (length == 0) {
+      append_escape("\\x", lead, 2);
+      ++pos;
+      continue;
+    }
+    const auto second = length > 1 ? static_cast<unsigned char>(text[pos + 1]) : 0;
+    const auto third = length > 2 ? static_cast<unsigned char>(text[pos + 2]) : 0;
+    if (lead == '\n') {
+      escaped += "\\n";
+    } else if (lead == '\r') {
+      escaped += "\\r";
+    } else if (lead == '\t') {
+      escaped += "\\t";
+    } else if (lead < 0x20 || lead == 0x7F) {
+      append_escape("\\x", lead, 2);
+    } else if (lead == 0xC2 && second <= 0x9F) {  // U+0080 to U+009F: C2 80 to C2 9F
+      append_escape("\\u", second, 4);
+    } else if (lead == 0xE2 && second == 0x80 && (third == 0xA8 || third == 0xA9)) {
+      append_escape("\\u", third == 0xA8 ? 0x2028 : 0x2029, 4);
+    } else {
+      escaped.append(text.substr(pos, length));
+    }
+    pos += length;
+  }
+  return escaped;
 }
 
 std::string log_line_prefix(std::uint64_t elapsed_ms) {

@@ -63,10 +63,23 @@ std::string url_origin(std::string_view url) {
   return scheme_host_port(*parsed);
 }
 
+std::string document_origin(std::string_view url) {
+  std::optional<url::Url> parsed = url::parse(url);
+  if (parsed && (parsed->scheme == "blob" || parsed->scheme == "filesystem"))
+    parsed = url::parse(parsed->path);
+  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https"))
+    return "null";
+  return parsed->origin();
+}
+
 bool is_in_app_url(std::string_view url, std::string_view origin,
                    const std::vector<std::string>& auth_hosts) {
-  if (url.starts_with("about:") || url.starts_with("data:") || url.starts_with("blob:"))
+  if (url.starts_with("about:") || url.starts_with("data:"))
     return true;
+  // Made by a document of any site that the window shows (a frame, say); only the server's own
+  // may become the window's page.
+  if (url.starts_with("blob:") || url.starts_with("filesystem:"))
+    return document_origin(url) == origin;
   if (url == origin || starts_with_origin_then(url, origin, '/') ||
       starts_with_origin_then(url, origin, '?') || starts_with_origin_then(url, origin, '#')) {
     return true;

@@ -18,7 +18,13 @@ std::string engine_url_text(std::string_view url);
 // scheme://host[:port] of a URL; the empty text when it does not parse.
 std::string url_origin(std::string_view url);
 
+// The origin of a document at `url`, serialised as the URL Standard does: "scheme://host[:port]"
+// for an http or https URL, and for a blob: or filesystem: URL that holds one (such a URL carries
+// the origin of the document that made it); "null" for any other URL and for text that is none.
+std::string document_origin(std::string_view url);
+
 // True when the URL may load inside the main window (local documents, the origin, sign-in hosts).
+// A blob: or filesystem: URL is in-app only when its own origin is `origin`.
 bool is_in_app_url(std::string_view url, std::string_view origin,
                    const std::vector<std::string>& auth_hosts);
 

@@ -35,11 +35,14 @@ enum class PageLoadPhase { Started, Finished };
 
 // Who posted a script message, as the engine knows it (never as the page claims it).
 struct ScriptMessageSender {
-  // URL of the sending document; its origin is all that the engine vouches for.
-  std::string url;
-  // True when the sender is the document that the shell loaded with navigate_to_string and that
-  // document is still the one shown in the main view.
-  bool is_shown_string_document = false;
+  // The sending document's origin (scheme://host[:port], a "/" may follow); empty when the origin
+  // is opaque (a sandboxed document, one loaded from a string).
+  std::string origin;
+  // The URL of the top-level document of the sender's window.
+  std::string top_level_url;
+  // True when that top-level document is the one that the shell loaded with navigate_to_string
+  // and it is still the one shown in the main view.
+  bool top_level_is_shown_string_document = false;
 };
 
 // A document answered from memory instead of the network: HTML in UTF-8, shown under the
@@ -77,8 +80,8 @@ struct WebViewHandlers {
   // Where to save a download: the full path of a file that does not exist yet (nor its temporary
   // file), or nothing to refuse it.
   std::function<std::optional<std::string>(const DownloadRequest&)> download;
-  // Text posted with ipc.postMessage by the main view's top-level document (frames have the
-  // channel too, but their messages never arrive).
+  // Text posted with ipc.postMessage by a top-level document of the main view (frames have the
+  // channel too, but it sends nothing; pop-ups have none); whether to take it is the handler's.
   std::function<void(const ScriptMessageSender&, const std::string& text)> script_message;
 };
 

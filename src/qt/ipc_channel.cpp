@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -23,55 +24,101 @@ std::string random_hex(int bytes) {
   return text;
 }
 
+// velmora-ipc:post/<secret>/<percent-encoded text>
+QByteArray message_prefix(const std::string& secret) {
+  return QByteArray(kIpcScheme) + ":post/" + QByteArray::fromStdString(secret) + "/";
+}
+
 }  // namespace
 
 void register_ipc_scheme() {
   QWebEngineUrlScheme ipc(kIpcScheme);
   ipc.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-  // Reachable by XHR from documents of any origin, https included, whatever their CSP says.
+  // Reachable by XHR from documents of any origin, https included, whatever their CSP says (so a
+  // page's policy neither blocks the channel nor reports its requests to the page).
   ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
                QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
   QWebEngineUrlScheme::registerScheme(ipc);
 }
 
-IpcChannel::IpcChannel(Receiver receiver)
-    : secret_(random_hex(16)), receiver_(std::move(receiver)) {}
-
-void IpcChannel::requestStarted(QWebEngineUrlRequestJob* job) {
-  // velmora-ipc:post/<secret>/<percent-encoded text>; the secret is known only to the documents
-  // of the main view, so pop-ups and other pages of the profile cannot use the channel.
-  const QByteArray request_url = job->requestUrl().toEncoded();
-  const QByteArray prefix =
-      QByteArray(kIpcScheme) + ":post/" + QByteArray::fromStdString(secret_) + "/";
-  if (request_url.startsWith(prefix)) {
-    const QByteArray text = QByteArray::fromPercentEncoding(request_url.mid(prefix.size()));
-    receiver_(job->initiator(), text.toStdString());
-  }
+void IpcReplies::requestStarted(QWebEngineUrlRequestJob* job) {
   auto* empty = new QBuffer(job);
   job->reply("text/plain", empty);
 }
 
-std::string IpcChannel::script() const {
-  // Defines window.ipc before any script of the document: a frozen object whose postMessage
-  // hands text to the shell. What it captures here cannot be swapped by the page later. Every
-  // document gets the channel, but only the top-level document's messages are sent: in a frame
-  // postMessage does nothing.
+IpcChannel::IpcChannel(Receiver receiver)
+    : secret_(random_hex(16)), receiver_(std::move(receiver)) {}
+
+void IpcChannel::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  if (info.requestUrl().scheme() != QLatin1String(kIpcScheme) ||
+      info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeXhr) {
+    return;
+  }
+  const QByteArray request_url = info.requestUrl().toEncoded();
+  const QByteArray prefix = message_prefix(secret_);
+  if (!request_url.startsWith(prefix))
+    return;
+  const QByteArray text = QByteArray::fromPercentEncoding(request_url.mid(prefix.size()));
+  receiver_(info.initiator(), info.firstPartyUrl(), text.toStdString());
+}
+
+std::string IpcChannel::top_level_script() const {
+  // Everything postMessage uses is taken now, before any script of the document runs, and in a
+  // form whose use looks nothing up: each method is bound to Function.prototype.call, so
+  // `open(request, ...)` runs XMLHttpRequest's own open with no `call` or `open` read from the
+  // page's objects; no RegExp or dictionary object is involved. The secret stays in the closure;
+  // the page never gets a value that holds it. (The engine lists no timing entry for the
+  // channel's scheme, a service worker never sees it, and a page's CSP does not apply to it.)
   return R"JS((function () {
   "use strict";
-  var Request = XMLHttpRequest, open = Request.prototype.open, send = Request.prototype.send;
-  var encode = encodeURIComponent, replace = String.prototype.replace;
+  var call = Function.prototype.call;
+  var Request = XMLHttpRequest;
+  var open = call.bind(Request.prototype.open), send = call.bind(Request.prototype.send);
+  var charCodeAt = call.bind(String.prototype.charCodeAt), slice = call.bind(String.prototype.slice);
+  var encode = encodeURIComponent, freeze = Object.freeze, define = Object.defineProperty;
   var endpoint = ")JS" +
-         std::string(kIpcScheme) + ":post/" + secret_ + R"JS(/";
-  var loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-  var isTopLevel = window.top === window;
-  function postMessage(text) {
-    if (!isTopLevel || typeof text !== "string") return;
-    var request = new Request();
-    open.call(request, "GET", endpoint + encode(replace.call(text, loneSurrogate, "\uFFFD")), true);
-    send.call(request);
+         message_prefix(secret_).toStdString() + R"JS(";
+  // The text percent-encoded as UTF-8, each lone surrogate (which encodeURIComponent refuses) as
+  // U+FFFD.
+  function encodeText(text) {
+    var encoded = "", start = 0, length = text.length;
+    for (var i = 0; i < length; i++) {
+      var unit = charCodeAt(text, i);
+      if (unit < 0xD800 || unit > 0xDFFF) continue;
+      if (unit <= 0xDBFF && i + 1 < length) {
+        var next = charCodeAt(text, i + 1);
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+          i++;
+          continue;
+        }
+      }
+      encoded += encode(slice(text, start, i)) + "%EF%BF%BD";
+      start = i + 1;
+    }
+    return encoded + encode(slice(text, start, length));
   }
+  function postMessage(text) {
+    if (typeof text !== "string") return;
+    var request = new Request();
+    open(request, "GET", endpoint + encodeText(text), true);
+    send(request);
+  }
+  define(window, "ipc", {
+    __proto__: null,
+    value: freeze({ postMessage: postMessage }),
+    writable: false, enumerable: false, configurable: false
+  });
+})();)JS";
+}
+
+std::string IpcChannel::frame_script() {
+  // Only top-level documents send: a frame gets a channel that does nothing and holds no secret.
+  return R"JS((function () {
+  "use strict";
+  if (window.top === window) return;
   Object.defineProperty(window, "ipc", {
-    value: Object.freeze({ postMessage: postMessage }),
+    __proto__: null,
+    value: Object.freeze({ postMessage: function postMessage(text) {} }),
     writable: false, enumerable: false, configurable: false
   });
 })();)JS";

@@ -31,10 +31,14 @@ std::optional<platform::PermissionKind> permission_kind(QWebEnginePage::Feature 
 void apply_permission_policy(
     QWebEnginePage& page,
     const std::function<platform::PermissionDecision(platform::PermissionKind)>& policy) {
-  const bool clipboard_read =
-      policy(platform::PermissionKind::ClipboardRead) == platform::PermissionDecision::Allow;
-  page.settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, clipboard_read);
-  page.settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, clipboard_read);
+  // Pages may write to the clipboard (the engine still asks for a focused document and the
+  // user's action). Reading is never granted: Qt 6.4 has one switch for it, script paste, which
+  // holds for every document of the page, frames of other sites included, focused or not, and
+  // which the Clipboard API's reading needs as well. Reading by the server's own document alone,
+  // in the focused window, cannot be expressed with it, so the policy's clipboard reading is not
+  // asked for and no document reads.
+  page.settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  page.settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
 
   QObject::connect(&page, &QWebEnginePage::featurePermissionRequested, &page,
                    [&page, &policy](const QUrl& origin, QWebEnginePage::Feature feature) {

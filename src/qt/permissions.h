@@ -1,8 +1,8 @@
 #pragma once
 
 // The main view's permissions as the shell's policy decides them: the engine's features mapped to
-// the policy's kinds, the clipboard switches of the page's settings, and the requests refused
-// outright (file-system access, protocol handlers).
+// the policy's kinds, the clipboard switches of the page's settings (writing on, reading off),
+// and the requests refused outright (file-system access, protocol handlers).
 
 #include <QWebEnginePage>
 
@@ -12,8 +12,8 @@
 
 namespace shell::qt {
 
-// Sets the page's clipboard switches by the policy and answers every permission request of the
-// page with it, without a prompt. `policy` must outlive the page.
+// Sets the page's clipboard switches and answers every permission request of the page with the
+// policy, without a prompt. `policy` must outlive the page.
 void apply_permission_policy(
     QWebEnginePage& page,
     const std::function<platform::PermissionDecision(platform::PermissionKind)>& policy);

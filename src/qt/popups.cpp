@@ -2,6 +2,7 @@
 
 #include <QWebEngineNewWindowRequest>
 
+#include "qt/console_messages.h"
 #include "qt/engine_urls.h"
 
 namespace shell::qt {
@@ -44,8 +45,20 @@ PopupPage::PopupPage(QWebEngineProfile* profile, PopupWindows* windows,
 }
 
 bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
-                                        bool /*is_main_frame*/) {
+                                        bool is_main_frame) {
+  // A pop-up goes where its page leads it (a sign-in takes it through other sites), but a page a
+  // document made (blob:, filesystem:) it shows only when the policy takes it, as the window does.
+  if (is_main_frame &&
+      (url.scheme() == QLatin1String("blob") || url.scheme() == QLatin1String("filesystem"))) {
+    return handlers_.navigation(url_text(url));
+  }
   return keep_to_engine_schemes(url, handlers_.navigation);
+}
+
+void PopupPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                         const QString& message, int line_number,
+                                         const QString& source_id) {
+  print_console_message(level, message, line_number, source_id);
 }
 
 }  // namespace shell::qt

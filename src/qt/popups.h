@@ -39,8 +39,9 @@ class PopupWindows : public QObject {
   std::vector<QPointer<QWebEngineView>> popups_;
 };
 
-// The page of a pop-up: its navigations to schemes the engine does not load itself pass the link
-// policy, and its own window requests the new-window policy, as in the main view.
+// The page of a pop-up: its navigations to blob: and filesystem: documents and to schemes the
+// engine does not load itself pass the link policy, its own window requests the new-window policy,
+// and its console messages are printed escaped, as in the main view.
 class PopupPage : public QWebEnginePage {
   Q_OBJECT
 
@@ -50,6 +51,8 @@ class PopupPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int line_number, const QString& source_id) override;
 
  private:
   const platform::WebViewHandlers& handlers_;

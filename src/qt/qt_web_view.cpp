@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/server_address.h"
+#include "qt/console_messages.h"
 #include "qt/downloads.h"
 #include "qt/engine_urls.h"
 #include "qt/permissions.h"
@@ -35,6 +36,12 @@ bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
   return host_->on_main_frame_navigation(url, type);
 }
 
+void MainViewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                            const QString& message, int line_number,
+                                            const QString& source_id) {
+  print_console_message(level, message, line_number, source_id);
+}
+
 QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewSpec spec)
     : spec_(std::move(spec)), engine_made_folders_(EngineMadeFolders::for_profile(kProfileName)) {
   const QString profile_folder = QString::fromStdString(spec_.profile_folder);
@@ -54,28 +61,36 @@ QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewS
             handle_download(*download, download->page() == page_.get(),
                             view_ ? view_->user_inputs() : 0, spec_.handlers.download);
           });
-  ipc_channel_ =
-      std::make_unique<IpcChannel>([this](const QUrl& initiator, const std::string& text) {
-        on_script_message(initiator, text);
+  ipc_channel_ = std::make_unique<IpcChannel>(
+      [this](const QUrl& initiator, const QUrl& top_level_url, const std::string& text) {
+        on_script_message(initiator, top_level_url, text);
       });
-  profile_->installUrlSchemeHandler(kIpcScheme, ipc_channel_.get());
+  profile_->installUrlSchemeHandler(kIpcScheme, &ipc_channel_->replies());
 
   page_ = std::make_unique<MainViewPage>(profile_.get(), this);
+  page_->setUrlRequestInterceptor(ipc_channel_.get());
   page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
                                   spec_.settings.scripts_enabled);
   apply_permission_policy(*page_, spec_.handlers.permission);
   const auto& rgba = spec_.background_rgba;
   page_->setBackgroundColor(QColor(rgba[0], rgba[1], rgba[2], rgba[3]));
 
-  std::vector<std::string> scripts = {ipc_channel_->script()};
-  scripts.insert(scripts.end(), spec_.scripts.begin(), spec_.scripts.end());
+  // The channel first: the top-level document's, with the secret, runs in the main frame only.
+  struct Script {
+    std::string source;
+    bool runs_on_frames;
+  };
+  std::vector<Script> scripts = {{ipc_channel_->top_level_script(), false},
+                                 {IpcChannel::frame_script(), true}};
+  for (const std::string& source : spec_.scripts)
+    scripts.push_back({source, true});
   for (size_t i = 0; i < scripts.size(); ++i) {
     QWebEngineScript script;
     script.setName(QStringLiteral("shell-script-%1").arg(i));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(QString::fromStdString(scripts[i]));
+    script.setRunsOnSubFrames(scripts[i].runs_on_frames);
+    script.setSourceCode(QString::fromStdString(scripts[i].source));
     page_->scripts().insert(script);
   }
 
@@ -230,12 +245,17 @@ void QtWebView::serve_document(const platform::DocumentResponse& response, const
   });
 }
 
-void QtWebView::on_script_message(const QUrl& initiator, const std::string& text) {
+void QtWebView::on_script_message(const QUrl& initiator, const QUrl& top_level_url,
+                                  const std::string& text) {
   platform::ScriptMessageSender sender;
-  sender.url = initiator.toEncoded().toStdString();
-  const bool opaque_sender = sender.url.empty() || sender.url == "null";
-  sender.is_shown_string_document =
-      opaque_sender && !string_document_url_.isEmpty() && page_->url() == string_document_url_;
+  sender.origin = initiator.isEmpty() ? std::string() : url_text(initiator);
+  sender.top_level_url = url_text(top_level_url);
+  // A document loaded from a string has no address of its own: the engine reports it as the top
+  // of its window's requests as about:blank. That it is still the string document the view
+  // loaded, the view knows.
+  sender.top_level_is_shown_string_document =
+      top_level_url == QUrl(QStringLiteral("about:blank")) && !string_document_url_.isEmpty() &&
+      page_->url() == string_document_url_;
   spec_.handlers.script_message(sender, text);
 }
 

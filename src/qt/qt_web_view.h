@@ -25,8 +25,9 @@ namespace shell::qt {
 
 class QtWebView;
 
-// The main view's page: every main-frame navigation passes the shell's policy, and documents the
-// shell answers itself are loaded from memory under their requested URL.
+// The main view's page: every main-frame navigation passes the shell's policy, documents the
+// shell answers itself are loaded from memory under their requested URL, and console messages
+// are printed with their control characters escaped.
 class MainViewPage : public QWebEnginePage {
   Q_OBJECT
 
@@ -35,6 +36,8 @@ class MainViewPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int line_number, const QString& source_id) override;
 
  private:
   QtWebView* host_;
@@ -75,15 +78,16 @@ class QtWebView : public QObject, public platform::WebView {
   void serve_document(const platform::DocumentResponse& response, const QUrl& url, bool redirected);
   // Writes "page load started" for the load in progress once a document of it begins to load.
   void report_document_start();
-  // A message of the ipc channel, handed on with what the view knows of its sender.
-  void on_script_message(const QUrl& initiator, const std::string& text);
+  // A message of the ipc channel, handed on with what the engine and the view know of its sender.
+  void on_script_message(const QUrl& initiator, const QUrl& top_level_url, const std::string& text);
 
   platform::WebViewSpec spec_;
   platform::DocumentRequestHandler document_handler_;
   // Noted before the profile exists, which makes them.
   EngineMadeFolders engine_made_folders_;
   // Declared in the order they are built; released in reverse: the pop-ups before the page, the
-  // page before the profile they live in, the profile before the scheme handler installed on it.
+  // page before the profile they live in, the profile and the page before the channel, whose
+  // scheme handler and interceptor are installed on them.
   std::unique_ptr<IpcChannel> ipc_channel_;
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<MainViewPage> page_;

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, findWindows, clickAt } from './shell-harness.js';
 
@@ -253,7 +253,7 @@ test('foreign links, redirects and pop-ups go to the default browser; in-app pop
   }
 });
 
-test('permissions: clipboard reading is allowed, everything else refused without a prompt', { skip }, async () => {
+test('permissions: everything is refused without a prompt; the page writes to the clipboard', { skip }, async () => {
   // Fake capture devices, so that a refusal is the policy's and not the lack of a camera; this
   // also takes the engine's arguments from the environment.
   const args = '--no-sandbox --use-fake-device-for-media-stream';
@@ -270,27 +270,134 @@ test('permissions: clipboard reading is allowed, everything else refused without
     const media = await shell.evaluate(`navigator.mediaDevices.getUserMedia({ audio: true })
       .then(() => 'granted', (e) => e.name)`);
     assert.equal(media, 'NotAllowedError');
-    // The clipboard answers only a focused document; the window may take a moment to get focus.
+    // The clipboard takes a focused document's text; the window may take a moment to get focus.
     const page = await shell.mainPage();
     const [window] = await findWindows('Tavrin — заметки');
-    const read = await waitFor(
+    await waitFor(
       async () => {
         await run('xdotool', ['windowfocus', '--sync', window]);
         await page.Page.bringToFront();
         const { result } = await page.Runtime.evaluate({
-          expression: `navigator.clipboard.writeText('from the page').then(() => navigator.clipboard.readText())
-            .catch((e) => 'refused: ' + e.name)`,
+          expression: `navigator.clipboard.writeText('from the page').then(() => 'written', (e) => 'refused: ' + e.name)`,
           awaitPromise: true,
           userGesture: true,
           returnByValue: true,
         });
-        return result.value === 'from the page' ? result.value : Promise.reject(new Error(String(result.value)));
+        return result.value === 'written' ? result.value : Promise.reject(new Error(String(result.value)));
       },
-      { timeout: 10000, interval: 300, what: 'a clipboard read' },
+      { timeout: 10000, interval: 300, what: 'a clipboard write' },
     );
-    assert.equal(read, 'from the page');
+    assert.equal(await readClipboard(), 'from the page');
   } finally {
     await shell.stop();
+  }
+});
+
+// Puts text on the X clipboard (xclip keeps serving it in the background).
+async function putClipboard(text) {
+  const xclip = spawn('xclip', ['-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  xclip.stdin.end(text);
+  await new Promise((resolve) => xclip.on('exit', resolve));
+}
+
+async function readClipboard() {
+  return (await run('xclip', ['-o', '-selection', 'clipboard'], { timeout: 5000 })).stdout;
+}
+
+// What a document can read of the clipboard, by the paste command and by the Clipboard API.
+const CLIPBOARD_READS = `<script>
+  async function readClipboard() {
+    const field = document.createElement('textarea');
+    document.body.appendChild(field);
+    field.focus();
+    let paste;
+    try { paste = document.execCommand('paste'); } catch (e) { paste = 'threw ' + e.name; }
+    const read = await navigator.clipboard.readText().then((text) => text, (e) => 'refused: ' + e.name);
+    field.remove();
+    return { focused: document.hasFocus(), paste, pasted: field.value, read };
+  }
+</script>`;
+
+test('no document reads the clipboard: not a frame of another site unfocused, nor the page; copying works', { skip }, async () => {
+  const removeFrame = other.route('GET', '/clipboard-frame', (req, res) =>
+    html(res, page(`${CLIPBOARD_READS}<script>readClipboard().then((r) => parent.postMessage({ clipboard: r }, '*'));</script>`)),
+  );
+  const removeHost = server.route('GET', '/with-clipboard-frame', (req, res) =>
+    html(
+      res,
+      page(`${CLIPBOARD_READS}<textarea id="note" style="position: absolute; left: 10px; top: 10px; width: 300px; height: 60px">copied with keys</textarea>
+        <script>window.frameRead = null; addEventListener('message', (e) => { if (e.data.clipboard) frameRead = e.data.clipboard; });</script>
+        <iframe style="position: absolute; top: 100px" src="${other.url}/clipboard-frame"></iframe>`),
+    ),
+  );
+  // Another window holds the focus while the frame loads.
+  const focusHolder = spawn('xev', ['-name', 'focus holder'], { stdio: 'ignore' });
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const [holder] = await waitFor(() => findWindows('focus holder').then((w) => w.length && w), { what: 'the focus holder' });
+    await run('xdotool', ['windowfocus', '--sync', holder]);
+    await putClipboard('secret on the clipboard');
+
+    await shell.evaluate(`location.href = '/with-clipboard-frame'`);
+    const inFrame = await waitFor(() => shell.evaluate('window.frameRead').catch(() => null), { what: "the frame's attempt" });
+    assert.deepEqual(inFrame, { focused: false, paste: false, pasted: '', read: 'refused: NotAllowedError' });
+
+    // The page itself, in the focused window and with the user's gesture, reads nothing either.
+    const page = await shell.mainPage();
+    const [window] = await findWindows('Tavrin — заметки');
+    await run('xdotool', ['windowfocus', '--sync', window]);
+    await page.Page.bringToFront();
+    const { result } = await page.Runtime.evaluate({ expression: 'readClipboard()', awaitPromise: true, userGesture: true, returnByValue: true });
+    assert.deepEqual(result.value, { focused: true, paste: false, pasted: '', read: 'refused: NotAllowedError' });
+    assert.equal(await readClipboard(), 'secret on the clipboard');
+
+    // Copying with the keys still fills the clipboard.
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await page.Input.dispatchMouseEvent({ type, x: 50, y: 30, button: 'left', clickCount: 1 });
+    }
+    await run('xdotool', ['key', 'ctrl+a', 'ctrl+c']);
+    await waitFor(async () => (await readClipboard()) === 'copied with keys', { what: 'the copied text on the clipboard' });
+  } finally {
+    await shell.stop();
+    focusHolder.kill();
+    removeFrame();
+    removeHost();
+  }
+});
+
+test('console messages of frames and pop-ups reach standard error escaped, one line each', { skip }, async () => {
+  // Clear the screen, set the terminal's title, start a line that looks like the shell's own and
+  // colour the rest. The pages' scripts read the escapes as characters; the shell writes them back
+  // as the same escapes.
+  const hostile = String.raw`\x1b[2J\x1b]0;owned\x07 then\r\n[    12 ms] server changed: https://evil.example/\u009b31m`;
+  const removeFrame = other.route('GET', '/console-frame', (req, res) =>
+    html(res, page(`<script>console.error('frame says ' + "${hostile}");</script>`)),
+  );
+  const removeHost = server.route('GET', '/with-console-frame', (req, res) =>
+    html(res, page(`<iframe src="${other.url}/console-frame"></iframe>`)),
+  );
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/with-console-frame'`);
+    await waitFor(() => shell.output().includes('frame says'), { what: "the frame's console message" });
+    await shell.evaluate(`window.open('/blank', 'console', 'width=300,height=200'); true`);
+    const target = await waitFor(
+      async () => (await shell.targets()).find((t) => t.type === 'page' && t.url.endsWith('/blank')),
+      { what: 'the pop-up' },
+    );
+    const popup = await shell.client(target);
+    await popup.Runtime.evaluate({ expression: `console.warn('pop-up says ' + "${hostile}")` });
+    await waitFor(() => shell.output().includes('pop-up says'), { what: "the pop-up's console message" });
+    const lines = shell.output().split('\n');
+    assert.ok(lines.includes(`js: frame says ${hostile}`), shell.output());
+    assert.ok(lines.includes(`js: pop-up says ${hostile}`), shell.output());
+    assert.ok(!/[\x00-\x08\x0b-\x1f\x7f\u0080-\u009f]/.test(shell.output()), 'no raw control character');
+  } finally {
+    await shell.stop();
+    removeFrame();
+    removeHost();
   }
 });
 

@@ -111,7 +111,7 @@ TEST(ChooseBrowserArgs, RootAlwaysRunsWithoutTheSandboxAndSaysSo) {
       {"args with --no-sandbox",
        {{"APP_DESKTOP_WEBVIEW_ARGS", "--foo\t--no-sandbox"}},
        "--foo\t--no-sandbox",
-       {"webview args (env): --foo\t--no-sandbox"}},
+       {R"(webview args (env): --foo\t--no-sandbox)"}},
   };
   for (const auto& c : cases) {
     fakes::ScratchFolder logs;

@@ -48,7 +48,7 @@ TEST_F(LinkPolicy, KeepsInAppUrlsAndSendsForeignOnesToTheBrowser) {
       {"https://example.com#top", true},
       {"about:blank", true},
       {"data:text/html,<p>x</p>", true},
-      {"blob:https://example.org/1", true},
+      {"blob:https://example.com/1b2c", true},
       {"https://sso.example.org/login", true},
       {"https://example.com:3000/", false},
       {"https://example.com.example.org/", false},
@@ -72,14 +72,12 @@ TEST_F(LinkPolicy, KeepsInAppUrlsAndSendsForeignOnesToTheBrowser) {
 }
 
 TEST_F(LinkPolicy, LaunchesNothingButWebAndMailAddresses) {
-  const char* refused[] = {"foo-test:payload",
-                           "file:///etc/passwd",
-                           "javascript:alert(1)",
-                           "ftp://example.org/",
-                           "smb://host/share",
-                           "not a url",
-                           "MAILTO",
-                           "steam://run/1"};
+  const char* refused[] = {"foo-test:payload", "file:///etc/passwd", "javascript:alert(1)",
+                           "ftp://example.org/", "smb://host/share", "not a url", "MAILTO",
+                           "steam://run/1",
+                           // A frame's own blob: document has no browser to go to either.
+                           "blob:https://example.org/1b2c", "blob:https://sso.example.org/1b2c",
+                           "filesystem:https://example.org/temporary/a.html"};
   for (const auto& handler : {&on_navigation, &on_new_window}) {
     for (const char* url : refused) {
       launcher_->opened.clear();

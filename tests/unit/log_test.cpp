@@ -48,9 +48,8 @@ struct LogLine {
   std::string text;
 };
 
-// Splits log content into lines, given the texts that were written (a text may hold a line
-// feed, so the content alone cannot say where a line ends). Each prefix must be exactly the one
-// that log_line_prefix gives for its count.
+// Splits log content into lines, given the texts expected on them. Each prefix must be exactly the
+// one that log_line_prefix gives for its count.
 std::vector<LogLine> parse_log(std::string_view content, const std::vector<std::string>& texts) {
   std::vector<LogLine> lines;
   for (const auto& text : texts) {
@@ -95,8 +94,14 @@ TEST(AppendLogLine, AppendsEachTextUnchangedToAnExistingLog) {
   const std::string log_path = logs / "desktop.log";
   std::ofstream(log_path, std::ios::binary) << "earlier run\n";
 
-  const std::vector<std::string> texts = {"app: Tavrin", "", "two\nlines", "Заметки \t ",
-                                          std::string(100000, 'x')};
+  const std::vector<std::string> texts = {
+      "app: Tavrin",
+      "",
+      "Заметки  ",
+      "page load started https://example.com/tavrin/?q=a%20b#x",
+      R"(ignored invalid server url: C:\path "quoted" \n as typed)",
+      "emoji \xF0\x9F\x93\x9D, no-break\xC2\xA0space, U+00A0 to U+00FF: \xC3\xBF",
+      std::string(100000, 'x')};
   for (const auto& text : texts)
     append_log_line(logs.path(), text);
 
@@ -106,6 +111,40 @@ TEST(AppendLogLine, AppendsEachTextUnchangedToAnExistingLog) {
   ASSERT_EQ(lines.size(), texts.size());
   for (size_t i = 1; i < lines.size(); ++i)
     EXPECT_LE(lines[i - 1].elapsed_ms, lines[i].elapsed_ms);
+}
+
+// One call always makes one line: the controls of outside text (a page's address, a URL, a name)
+// cannot end the line early, forge another one or drive the terminal that shows the log.
+TEST(AppendLogLine, WritesControlCharactersAsVisibleEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"server changed: a\n[    12 ms] server changed: https://evil.example/",
+       R"(server changed: a\n[    12 ms] server changed: https://evil.example/)"},
+      {"cr\rover", R"(cr\rover)"},
+      {"crlf\r\n", R"(crlf\r\n)"},
+      {"tab\there", R"(tab\there)"},
+      {"\x1b[2J\x1b]0;title\x07", R"(\x1b[2J\x1b]0;title\x07)"},
+      {std::string("nul\0byte", 8), R"(nul\x00byte)"},
+      {"\x01\x08\x0b\x0c\x1f", R"(\x01\x08\x0b\x0c\x1f)"},
+      {"del\x7f", R"(del\x7f)"},
+      {"c1 \xC2\x80 \xC2\x85 \xC2\x9B \xC2\x9F", R"(c1 \u0080 \u0085 \u009b \u009f)"},
+      {"ls\xE2\x80\xA8ps\xE2\x80\xA9", R"(ls\u2028ps\u2029)"},
+      // Neighbours of the escaped characters stay as they are.
+      {"\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA", "\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA"},
+      // Each byte outside well-formed UTF-8 on its own.
+      {"bad \xFF\xFE end", R"(bad \xff\xfe end)"},
+      {"cut \xE2\x80", R"(cut \xe2\x80)"},
+      {"lone \x80 continuation", R"(lone \x80 continuation)"},
+      {"overlong \xC0\xAF", R"(overlong \xc0\xaf)"},
+      {"surrogate \xED\xA0\x80", R"(surrogate \xed\xa0\x80)"},
+      {"\xC2\n", R"(\xc2\n)"},
+  };
+  for (const auto& [text, written] : cases) {
+    SCOPED_TRACE(written);
+    EXPECT_EQ(escape_control_characters(text), written);
+    TempFolder logs;
+    append_log_line(logs.path(), text);
+    parse_log(read_file(logs / "desktop.log"), {written});
+  }
 }
 
 TEST(AppendLogLine, SwallowsFailuresAndCreatesNoFolder) {

@@ -56,8 +56,9 @@ class ScriptMessage : public ::testing::Test {
     return names;
   }
 
-  static inline const platform::ScriptMessageSender kServerPage{"https://example.com/tavrin/",
-                                                                false};
+  // The notes page: a top-level document of the current server, as the engine reports it.
+  static inline const platform::ScriptMessageSender kServerPage{
+      "https://example.com/", "https://example.com/tavrin/", false};
   fakes::ScratchFolder folder_;
   std::shared_ptr<fakes::EventLoopRecord> loop_ = std::make_shared<fakes::EventLoopRecord>();
   ScriptMessageState state_;
@@ -89,25 +90,38 @@ TEST_F(ScriptMessage, SwitchingToTheCurrentAddressStillRunsTheWholeSwitch) {
   expect_switched_to("https://example.com/tavrin/", "https://example.com");
 }
 
-TEST_F(ScriptMessage, AcceptsOnlyTheCurrentOriginOrTheShownPickerPage) {
+TEST_F(ScriptMessage, AcceptsOnlyTheServersTopLevelDocumentsOrTheShownPicker) {
   struct Case {
     platform::ScriptMessageSender sender;
     bool accepted;
   };
   const Case cases[] = {
-      {{"https://example.com/tavrin/", false}, true},
-      {{"https://example.com/other/page?x=1#y", false}, true},
-      {{"https://EXAMPLE.com:443/", false}, true},  // same origin once parsed
-      {{"https://example.com:8443/tavrin/", false}, false},
-      {{"http://example.com/tavrin/", false}, false},
-      {{"https://sub.example.com/", false}, false},
-      {{"https://sso.example.org/login", false}, false},
-      {{"about:blank", false}, false},
-      {{"data:text/html,hello", false}, false},
-      {{"", false}, false},
-      {{"not a url", false}, false},
-      {{"about:blank", true}, true},
-      {{"data:text/html;charset=UTF-8,picker", true}, true},
+      // Documents of the current server in a window of the current server.
+      {{"https://example.com/", "https://example.com/tavrin/", false}, true},
+      {{"https://example.com", "https://example.com/other/page?x=1#y", false}, true},
+      {{"https://EXAMPLE.com:443/", "https://example.com/", false}, true},  // same origin parsed
+      {{"https://example.com/", "blob:https://example.com/1b2c", false}, true},
+      // A document of the server under another site's top-level document, and the other way.
+      {{"https://example.com/", "https://sso.example.org/login", false}, false},
+      {{"https://example.com/", "blob:https://evil.example/1b2c", false}, false},
+      {{"https://evil.example/", "https://example.com/tavrin/", false}, false},
+      {{"https://example.com:8443/", "https://example.com:8443/tavrin/", false}, false},
+      {{"http://example.com/", "http://example.com/tavrin/", false}, false},
+      {{"https://sub.example.com/", "https://sub.example.com/", false}, false},
+      {{"https://example.com/", "about:blank", false}, false},
+      {{"https://example.com/", "", false}, false},
+      {{"null", "https://example.com/tavrin/", false}, false},
+      {{"not a url", "https://example.com/tavrin/", false}, false},
+      // The picker while it is shown: an opaque document under the string document.
+      {{"", "about:blank", true}, true},
+      // Opaque documents anywhere else: a sandboxed frame of the server's page, a pop-up a
+      // sandboxed frame opened, a document under a string document no longer shown.
+      {{"", "https://example.com/tavrin/", false}, false},
+      {{"", "about:blank", false}, false},
+      {{"", "", false}, false},
+      // The string document's top with a sender that is not opaque is not the picker.
+      {{"https://example.com/", "about:blank", true}, false},
+      {{"https://evil.example/", "about:blank", true}, false},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(state_.server_url_path);
@@ -116,12 +130,12 @@ TEST_F(ScriptMessage, AcceptsOnlyTheCurrentOriginOrTheShownPickerPage) {
     state_.current_origin->set("https://example.com");
     state_.current_server->set("https://example.com/tavrin/");
 
-    SCOPED_TRACE(c.sender.url);
+    SCOPED_TRACE(c.sender.origin + " under " + c.sender.top_level_url);
     send(kSetExample, c.sender);
     if (c.accepted) {
       expect_switched_to("https://example.org/tavrin/", "https://example.org");
     } else {
-      expect_untouched(c.sender.url);
+      expect_untouched(c.sender.origin);
     }
   }
 }
@@ -166,6 +180,9 @@ TEST_F(ScriptMessage, RefusedAddressIsLoggedAsReceivedAndChangesNothing) {
       {R"({"action":"set-server","url":""})", "ignored invalid server url: "},
       {R"({"action":"set-server","url":"  ftp://example.org  "})",
        "ignored invalid server url:   ftp://example.org  "},
+      // A page's own line breaks cannot forge a line of the log.
+      {R"({"action":"set-server","url":"x\n[    10 ms] server changed: https://evil.example/"})",
+       R"(ignored invalid server url: x\n[    10 ms] server changed: https://evil.example/)"},
   };
   for (const auto& [text, line] : cases) {
     std::filesystem::remove(folder_.file("desktop.log"));

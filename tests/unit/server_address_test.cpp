@@ -175,9 +175,21 @@ TEST(IsInAppUrl, KeepsLocalDocumentsTheOriginAndSignInHosts) {
       {"about:", true},
       {"About:blank", false},
       {"data:text/html,<p>x</p>", true},
-      {"blob:https://example.org/1", true},
-      {"blob:", true},
-      {"BLOB:https://example.org/1", false},
+      // blob: and filesystem: URLs of the origin only; a frame of another site makes its own.
+      {"blob:https://example.com/1b2c", true},
+      {"blob:https://EXAMPLE.com:443/1b2c", true},  // the same origin once parsed
+      {"blob:https://example.com/1b2c#part", true},
+      {"filesystem:https://example.com/temporary/a.html", true},
+      {"blob:https://example.org/1b2c", false},
+      {"blob:http://example.com/1b2c", false},
+      {"blob:https://example.com:3000/1b2c", false},
+      {"blob:https://sso.example.org/1b2c", false},
+      {"blob:null/1b2c", false},
+      {"blob:data:text/html,x", false},
+      {"blob:", false},
+      {"BLOB:https://example.com/1", false},
+      {"filesystem:https://example.org/temporary/a.html", false},
+      {"filesystem:", false},
       {"https://example.com", true},
       {"https://example.com/x", true},
       {"https://example.com?x=1", true},
@@ -204,11 +216,33 @@ TEST(IsInAppUrl, KeepsLocalDocumentsTheOriginAndSignInHosts) {
     EXPECT_EQ(is_in_app_url(c.url, origin, auth_hosts), c.in_app) << c.url;
 }
 
+TEST(DocumentOrigin, IsTheOriginOfHttpDocumentsAndOfTheUrlsTheyMake) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://example.com/tavrin/?q#f", "https://example.com"},
+      {"HTTP://Example.COM:80/", "http://example.com"},
+      {"http://127.0.0.1:3000/", "http://127.0.0.1:3000"},
+      {"blob:https://example.com:8443/1b2c", "https://example.com:8443"},
+      {"filesystem:http://localhost:3000/temporary/x", "http://localhost:3000"},
+      {"blob:null/1b2c", "null"},
+      {"blob:blob:https://example.com/1b2c", "null"},
+      {"about:blank", "null"},
+      {"data:text/html,x", "null"},
+      {"file:///tmp/x", "null"},
+      {"wss://example.com/", "null"},
+      {"", "null"},
+      {"not a url", "null"},
+  };
+  for (const auto& [url, origin] : cases)
+    EXPECT_EQ(document_origin(url), origin) << url;
+}
+
 TEST(IsInAppUrl, WorksWithAnOriginThatHasAPort) {
   const std::string origin = "http://127.0.0.1:3000";
   EXPECT_TRUE(is_in_app_url("http://127.0.0.1:3000/tavrin/", origin, {}));
   EXPECT_FALSE(is_in_app_url("http://127.0.0.1:30001/", origin, {}));
   EXPECT_FALSE(is_in_app_url("http://127.0.0.1/", origin, {}));
+  EXPECT_TRUE(is_in_app_url("blob:http://127.0.0.1:3000/1b2c", origin, {}));
+  EXPECT_FALSE(is_in_app_url("blob:http://127.0.0.1/1b2c", origin, {}));
 }
 
 TEST(IsInAppUrl, NeverTrustsASignInHostWithAnEmptyList) {

