@@ -9,6 +9,7 @@ let previewParts = []; // the drawn preview: per part of the rendering its HTML,
 let previewRuns = {}; // what the renderer may reuse from the last drawing (renderMarkdownParts)
 let followAfterDrawing = false; // the text scrolled while a drawing was pending
 let previewChunkSizes = null; // the observer that marks a chunk laid out once it has been sized
+let chunksToMeasure = new Set(); // chunks changed since the typing last paused
 let chunkMeasureTimer = 0; // measures the chunks changed while typing once it pauses
 
 const EDITOR_FOCUS_DELAY_MS = 30;
@@ -67,6 +68,14 @@ function closeEditor() {
   $("modal").classList.add("hidden");
   document.body.classList.remove("modal-open");
   editingNote = null;
+}
+
+// The editor's keys, from the page's document key listener: Escape closes it and Ctrl+Enter or
+// Cmd+Enter saves, while it is open. It never prevents the default.
+function onEditorKeydown(event) {
+  if (!isEditorOpen()) return;
+  if (event.key === "Escape") closeEditor();
+  else if ((event.ctrlKey || event.metaKey) && event.key === "Enter") saveEditor();
 }
 
 // Nothing is locked while a save runs: every press sends one request, and the server refuses a
@@ -149,7 +158,6 @@ function forgetPreview() {
 const PREVIEW_CHUNK_PARTS = 48;
 const PREVIEW_CHUNK_MAX = 2 * PREVIEW_CHUNK_PARTS;
 const PREVIEW_REMEASURE_DELAY_MS = 500;
-const chunksToMeasure = new Set(); // chunks changed since the typing last paused
 // A chunk contains its margins, where parts alone would collapse the margins that meet between
 // them into the larger one. Every block of a rendering has a bottom margin at least as large as
 // the top margin of a list (its first item's) or of any other block but a heading or a rule,
