@@ -10,14 +10,11 @@
 import { readFileSync } from 'node:fs';
 import { launchBrowser, startPageServer, openPage, waitForBoot } from '../page/harness.js';
 import { startNotesServer } from '../server/notes-server.js';
+import { option, quantile } from './helpers.js';
 
-function option(name, fallback) {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-}
-const KEYS = Number(option('--keys', 60));
-const INTERVAL_MS = Number(option('--interval', 50));
-const RUNS = Number(option('--runs', 3));
+const KEYS = option('--keys', 60);
+const INTERVAL_MS = option('--interval', 50);
+const RUNS = option('--runs', 3);
 const COMPARE = option('--compare', null);
 const NOTE_SIZE = 150 * 1024;
 const FRAME_MS = 16;
@@ -182,8 +179,6 @@ async function measureRun(page, variant) {
   if (variant.detach) await reattachEditor(page);
   return record;
 }
-
-const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];
 
 function summary(runs) {
   const waits = runs.flatMap((r) => r.waits);
