@@ -4,6 +4,8 @@
 //   const RUNS = option('--runs', 7);          // a number when the fallback is one
 //   const COMPARE = option('--compare', null); // else the text given
 //   if (flag('--no-bus')) ...
+import { availableParallelism, loadavg } from 'node:os';
+
 export { freePort } from '../e2e/shell-harness.js';
 
 // The value given after `name` on the command line, or `fallback`; a number when `fallback` is
@@ -30,6 +32,12 @@ export function median(values) {
   if (!sorted.length) return NaN;
   const mid = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes and its processor count, for the report:
+// other work on the machine moves every figure.
+export function machineLoad() {
+  return `load ${loadavg().map((load) => load.toFixed(1)).join(', ')} on ${availableParallelism()} processors`;
 }
 
 // Summaries as the list action sends them: a few tags each from a pool of 60, nested folders,
