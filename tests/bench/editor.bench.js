@@ -1,26 +1,28 @@
 // Benchmark: typing in the note editor on a long note (150 KB of typical Markdown with headings,
 // lists, checklists with due dates, quotes and code). Keys arrive at a typist's pace whether or
-// not the page keeps up, in the middle of the text; for each key it measures how long it waited:
-// from the key's creation to the end of the page's handling of its input. Side by side in one
-// run: the text field alone (the engine's own cost), the whole preview drawn at every key (as
-// the editor used to), and the editor as built. Not a test: it prints its figures.
+// not the page keeps up, at the start, in the middle and at the end of the text; for each key it
+// measures how long it waited, from the key's creation to the end of the page's handling of its
+// input, and it traces the page's main thread for its tasks while typing and in the second
+// after. Side by side in one run: the text field alone (the engine's own cost), the whole
+// preview drawn at every key (as the editor used to, once, in the middle), and the editor as
+// built. Not a test: it prints its figures.
 //   node tests/bench/editor.bench.js [--keys N] [--interval MS] [--runs N] [--compare PAGE.html]
 // --compare adds the editor of another assembled page (for instance one built from an older
-// tree) to the same run.
+// tree) to the same run, beside a text field of its own page.
 import { readFileSync } from 'node:fs';
 import { launchBrowser, startPageServer, openPage, waitForBoot } from '../page/harness.js';
 import { startNotesServer } from '../server/notes-server.js';
+import { option, quantile, median, machineLoad } from './helpers.js';
 
-function option(name, fallback) {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-}
-const KEYS = Number(option('--keys', 60));
-const INTERVAL_MS = Number(option('--interval', 50));
-const RUNS = Number(option('--runs', 3));
+const KEYS = option('--keys', 60);
+const INTERVAL_MS = option('--interval', 50);
+const RUNS = option('--runs', 3);
 const COMPARE = option('--compare', null);
 const NOTE_SIZE = 150 * 1024;
 const FRAME_MS = 16;
+const AFTER_MS = 1000; // the second after the last key, when the page catches up
+// Where the caret is put: the end of the first line, of the line nearest the middle, of the text.
+const PLACES = [['start', 'at the start'], ['middle', 'in the middle'], ['end', 'at the end']];
 
 // A long note of typical content; the pseudo-random source takes the upper bits, whose period is
 // long enough for varied blocks.
@@ -67,19 +69,25 @@ function longNote(size) {
   return blocks.join('\n\n').slice(0, size);
 }
 
-// Opens the note in the editor, with the caret at the end of the line nearest the middle.
-async function openEditorOn(page) {
+// Opens the note in the editor, with the caret at its place and in view (as where one reads
+// before typing: the preview follows the text there).
+async function openEditorOn(page, place) {
   await page.click('#list .note-item');
   await page.waitForSelector('#detail .actions button');
   await page.click('#detail .actions button:has-text("Редактировать")');
   await page.waitForFunction(() => document.activeElement?.id === 'editTitle');
-  await page.evaluate(() => {
+  await page.evaluate((where) => {
     const area = document.getElementById('editBody');
-    const caret = area.value.indexOf('\n', area.value.length >> 1);
-    area.focus();
+    const text = area.value;
+    const caret = where === 'start' ? text.indexOf('\n') : where === 'middle' ? text.indexOf('\n', text.length >> 1) : text.length;
     area.setSelectionRange(caret, caret);
-  });
-  // Typing starts once the opened editor has been drawn and the page is idle.
+    // Focusing a field whose selection is set scrolls the caret into view.
+    area.focus();
+  }, place);
+}
+
+// Typing starts once the opened editor has been drawn and the page is idle.
+async function settle(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 300)))));
 }
 
@@ -101,9 +109,11 @@ async function detachEditor(page, redraw) {
     const copy = area.cloneNode(true);
     copy.value = area.value;
     const caret = area.selectionStart;
+    const scrolled = area.scrollTop;
     area.replaceWith(copy);
-    copy.focus();
     copy.setSelectionRange(caret, caret);
+    copy.focus();
+    copy.scrollTop = scrolled;
     if (withRedraw) {
       const render = window.__pageProbe.get('renderMarkdown');
       const preview = document.getElementById('preview');
@@ -117,19 +127,25 @@ async function detachEditor(page, redraw) {
   }, redraw);
 }
 
-// Sends the keys at their pace without waiting for the page, then collects every key's wait and
-// the longest gap between frames while typing.
-async function typeAndMeasure(page) {
-  await page.evaluate(() => {
+// Sends the keys at their pace without waiting for the page, then collects every key's wait, the
+// longest gap between frames while typing, and the main thread's tasks while typing (from the
+// first key to the end of the last one's input) and in the second after.
+async function typeAndMeasure(browser, page) {
+  await browser.startTracing(page, { categories: ['toplevel', 'blink.user_timing'] });
+  await page.evaluate((keys) => {
     const area = document.activeElement;
     const record = { stamps: [], waits: [], frames: [], drawings: [], typing: true };
     window.typingRecord = record;
-    window.addEventListener('keydown', (event) => record.stamps.push(event.timeStamp), true);
+    // The run's listeners go with it, so that runs do not pile them up on the page.
+    window.typingListeners = new AbortController();
+    const { signal } = window.typingListeners;
+    window.addEventListener('keydown', (event) => record.stamps.push(event.timeStamp), { capture: true, signal });
     // Added after the page's own listeners, so it runs once they are done.
     area.addEventListener('input', () => {
       const stamp = record.stamps.shift();
       if (stamp !== undefined) record.waits.push(performance.now() - stamp);
-    });
+      if (record.waits.length === keys) performance.mark('bench:typed');
+    }, { signal });
     let last = performance.now();
     const frame = (now) => {
       record.frames.push(now - last);
@@ -137,7 +153,8 @@ async function typeAndMeasure(page) {
       if (record.typing) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
-  });
+    performance.mark('bench:typing');
+  }, KEYS);
   const cdp = await page.context().newCDPSession(page);
   const sent = [];
   for (let i = 0; i < KEYS; i++) {
@@ -147,15 +164,43 @@ async function typeAndMeasure(page) {
     await new Promise((resolve) => setTimeout(resolve, INTERVAL_MS));
   }
   await Promise.all(sent);
-  // The last drawing, then the record.
+  // The last drawing, then the record; then the rest of the second after the last key.
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
   const record = await page.evaluate(() => {
     window.typingRecord.typing = false;
+    window.typingListeners.abort();
     return window.typingRecord;
   });
   await cdp.detach();
   if (record.waits.length !== KEYS) throw new Error(`${record.waits.length} of ${KEYS} keys reached the text`);
+  await page.evaluate((ms) => new Promise((resolve) => {
+    const typed = performance.getEntriesByName('bench:typed').at(-1).startTime;
+    setTimeout(resolve, Math.max(0, typed + ms - performance.now()) + 50);
+  }), AFTER_MS);
+  record.tasks = mainThreadTasks(JSON.parse(await browser.stopTracing()).traceEvents);
+  await page.evaluate(() => performance.clearMarks());
   return record;
+}
+
+// The durations (ms) of the top-level tasks of the thread that marked the typing, while typing
+// and in the second after.
+function mainThreadTasks(events) {
+  const typing = events.find((e) => e.name === 'bench:typing');
+  const typed = events.find((e) => e.name === 'bench:typed');
+  if (!typing || !typed) throw new Error('the trace lacks the typing marks');
+  const tasks = events
+    .filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === typing.pid && e.tid === typing.tid)
+    .sort((a, b) => a.ts - b.ts);
+  const during = [];
+  const after = [];
+  let end = -Infinity;
+  for (const task of tasks) {
+    if (task.ts < end) continue; // run inside another task
+    end = task.ts + task.dur;
+    if (task.ts >= typing.ts && task.ts < typed.ts) during.push(task.dur / 1000);
+    else if (task.ts >= typed.ts && task.ts < typed.ts + AFTER_MS * 1000) after.push(task.dur / 1000);
+  }
+  return { during, after };
 }
 
 // The editor's own drawings of the preview, timed (the page must carry the probe).
@@ -172,23 +217,26 @@ async function timeDrawings(page) {
   });
 }
 
-async function measureRun(page, variant) {
-  await openEditorOn(page);
+async function measureRun(browser, page, variant, place) {
+  await openEditorOn(page, place);
   if (variant.detach) await detachEditor(page, variant.redraw);
   if (variant.timed) await timeDrawings(page);
-  const record = await typeAndMeasure(page);
+  await settle(page);
+  const record = await typeAndMeasure(browser, page);
   if (variant.check) await variant.check(page);
   await closeEditor(page);
   if (variant.detach) await reattachEditor(page);
   return record;
 }
 
-const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];
-
 function summary(runs) {
   const waits = runs.flatMap((r) => r.waits);
   const frames = runs.flatMap((r) => r.frames.slice(1));
   const drawings = runs.flatMap((r) => r.drawings);
+  // Per run the longest task and the 90th percentile, in each window; then their medians.
+  const tasks = (span, figure) => median(runs.map((r) => figure(r.tasks[span])));
+  const longest = (values) => Math.max(0, ...values);
+  const p90 = (values) => (values.length ? quantile(values, 0.9) : 0);
   return {
     longest: Math.max(...waits),
     median: quantile(waits, 0.5),
@@ -197,9 +245,13 @@ function summary(runs) {
     longestFrame: Math.max(...frames),
     drawings: drawings.length,
     longestDrawing: drawings.length ? Math.max(...drawings) : 0,
+    taskLongest: tasks('during', longest),
+    taskP90: tasks('during', p90),
+    afterLongest: tasks('after', longest),
+    afterP90: tasks('after', p90),
+    runLongest: runs.map((r) => [longest(r.tasks.during), longest(r.tasks.after)]),
   };
 }
-
 // The preview shows what a whole drawing of the final text gives (a long preview groups its
 // parts into chunks).
 async function previewFollows(page) {
@@ -223,44 +275,88 @@ async function openAccountPage(browser, server) {
   return page;
 }
 
+const pad = (value, width) => (typeof value === 'number' ? value.toFixed(1) : value).padStart(width);
+
+function printWaits(results) {
+  console.log(`  ${''.padEnd(44)}${'longest'.padStart(9)}${'median'.padStart(9)}${'90%'.padStart(9)}${'> 16 ms'.padStart(9)}` +
+    `${'longest frame'.padStart(15)}${'drawings'.padStart(10)}${'longest'.padStart(9)}`);
+  for (const [label, r] of results) {
+    console.log(`  ${label.padEnd(44)}${pad(r.longest, 9)}${pad(r.median, 9)}${pad(r.p90, 9)}` +
+      `${pad(`${Math.round(r.overFrame * 100)}%`, 9)}${pad(r.longestFrame, 15)}${pad(String(r.drawings), 10)}${pad(r.longestDrawing, 9)}`);
+  }
+}
+
+// The tasks of each variant, then each editor's against the text field of its page: the
+// difference of the medians, the median of the runs' differences (the variants take turns, so a
+// run's figures were measured close together) and the ratio of the medians.
+function printTasks(results) {
+  console.log(`  ${'tasks (ms)'.padEnd(44)}${'typing: longest'.padStart(16)}${'90%'.padStart(7)}${'after: longest'.padStart(16)}${'90%'.padStart(7)}`);
+  for (const [label, r] of results) {
+    console.log(`  ${label.padEnd(44)}${pad(r.taskLongest, 16)}${pad(r.taskP90, 7)}${pad(r.afterLongest, 16)}${pad(r.afterP90, 7)}`);
+  }
+  const against = (r, field, figure, index) => {
+    const paired = median(r.runLongest.map((run, i) => run[index] - field.runLongest[i][index]));
+    return `${(r[figure] - field[figure]).toFixed(1)} (${paired.toFixed(1)}) ${(r[figure] / field[figure]).toFixed(2)}x`;
+  };
+  for (const [label, r, field] of results) {
+    if (!field) continue;
+    console.log(`  ${label} against its page's text field, longest task:`);
+    console.log(`  ${''.padEnd(44)}${pad(against(r, field, 'taskLongest', 0), 23)}${pad(against(r, field, 'afterLongest', 1), 23)}`);
+  }
+}
+
+const FIELD = 'the text field alone';
+const WHOLE = 'whole preview at every key (as before, once)';
 const browser = await launchBrowser();
 const servers = [await startPageServer()];
 try {
+  const loadBefore = machineLoad();
   const page = await openAccountPage(browser, servers[0]);
+  // Each editor beside a copy of its page's text field without the page's listeners.
   const variants = [
-    ['the text field alone', page, { detach: true, redraw: false }],
-    ['the editor as built', page, { check: previewFollows, timed: true }],
+    [FIELD, page, { detach: true, redraw: false }],
+    ['the editor as built', page, { check: previewFollows, timed: true, field: 0 }],
   ];
   if (COMPARE) {
     const other = await startNotesServer({ appPage: readFileSync(COMPARE) });
     servers.push(other);
-    variants.push([`the editor of ${COMPARE.split('/').pop()}`, await openAccountPage(browser, other), {}]);
+    const name = COMPARE.split('/').pop();
+    const otherPage = await openAccountPage(browser, other);
+    variants.push([`the text field alone in ${name}`, otherPage, { detach: true, redraw: false }]);
+    variants.push([`the editor of ${name}`, otherPage, { field: variants.length - 1 }]);
   }
-  // The variants take turns, run by run, so that a slower spell of the machine falls on all. The
-  // whole preview at every key comes once, last: it leaves the page seconds of work and garbage.
-  const runs = variants.map(() => []);
+  // The variants take turns, place by place and run by run, so that a slower spell of the machine
+  // falls on all. The whole preview at every key comes once, last: it leaves the page seconds of
+  // work and garbage.
+  const runs = PLACES.map(() => variants.map(() => []));
   for (let run = 0; run < RUNS; run++) {
-    for (const [index, [, variantPage, variant]] of variants.entries()) {
-      runs[index].push(await measureRun(variantPage, variant));
+    for (const [at, [place]] of PLACES.entries()) {
+      for (const [index, [, variantPage, variant]] of variants.entries()) {
+        runs[at][index].push(await measureRun(browser, variantPage, variant, place));
+      }
     }
   }
-  const whole = { detach: true, redraw: true };
-  variants.splice(1, 0, ['whole preview at every key (as before, once)', page, whole]);
-  runs.splice(1, 0, [await measureRun(page, whole)]);
-  const results = variants.map(([label], index) => [label, summary(runs[index])]);
+  const whole = await measureRun(browser, page, { detach: true, redraw: true }, 'middle');
 
   const body = await page.evaluate(() => window.__pageProbe.get('selectedNote').body.length);
   console.log(`Editor typing benchmark, chromium ${browser.version()}: a ${Math.round(body / 1024)} KB note, ` +
-    `${KEYS} keys every ${INTERVAL_MS} ms in the middle of the text, ${RUNS} runs`);
+    `${KEYS} keys every ${INTERVAL_MS} ms at the start, in the middle and at the end of the text, ${RUNS} runs`);
+  console.log(`the machine: ${loadBefore} before, ${machineLoad()} after`);
   console.log('a key waits: from the key\'s creation to the end of the page\'s handling of its input (ms);');
   console.log(`target: the longest wait below one frame (${FRAME_MS} ms). The page's drawings: how many, and`);
-  console.log('the longest (the preview drawn at an input, or once per frame), in ms');
-  console.log(`  ${''.padEnd(42)}${'longest'.padStart(9)}${'median'.padStart(9)}${'90%'.padStart(9)}${'> 16 ms'.padStart(9)}` +
-    `${'longest frame'.padStart(15)}${'drawings'.padStart(10)}${'longest'.padStart(9)}`);
-  for (const [label, r] of results) {
-    console.log(`  ${label.padEnd(42)}${r.longest.toFixed(1).padStart(9)}${r.median.toFixed(1).padStart(9)}${r.p90.toFixed(1).padStart(9)}` +
-      `${`${Math.round(r.overFrame * 100)}%`.padStart(9)}${r.longestFrame.toFixed(1).padStart(15)}` +
-      `${String(r.drawings).padStart(10)}${r.longestDrawing.toFixed(1).padStart(9)}`);
+  console.log('the longest (the preview drawn at an input, or once per frame), in ms.');
+  console.log(`Tasks: the page's main-thread tasks while typing (the first key to the last one's input) and in`);
+  console.log(`the ${AFTER_MS} ms after; per run the longest and the 90th percentile, median of the runs. An editor`);
+  console.log('against its page\'s text field: the difference of the medians, (the median of the runs\'');
+  console.log(`differences), the ratio; target: within one frame (${FRAME_MS} ms) at every place.`);
+  for (const [at, [place, label]] of PLACES.entries()) {
+    const results = variants.map(([name, , variant], index) => {
+      const field = variant.field === undefined ? null : summary(runs[at][variant.field]);
+      return [name, summary(runs[at][index]), field];
+    });
+    console.log(`\nTyping ${label} of the text`);
+    printWaits(place === 'middle' ? [results[0], [WHOLE, summary([whole])], ...results.slice(1)] : results);
+    printTasks(results);
   }
 } finally {
   await browser.close();

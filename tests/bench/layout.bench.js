@@ -5,39 +5,13 @@
 // longest frame, median of several rounds.
 // Run: node tests/bench/layout.bench.js   (prints a report; asserts nothing)
 import { launchBrowser, startPageServer, openPage } from '../page/harness.js';
+import { median, noteSummaries } from './helpers.js';
 
 const ROUNDS = 7;
 const MOVES = 120; // two seconds of pointer moves at 60 Hz
 const MOVE_INTERVAL_MS = 1000 / 60;
 const DISTANCE_PX = 180; // right and back again, within the sidebar's limits
 const ALL_SHOWN = JSON.stringify({ density: 'cozy', tagsCloud: true, quickActions: true, snippets: true, noteTags: true });
-
-// Summaries as the list action sends them: tags, folders, open tasks and snippets of one or two
-// sentences.
-function summaries(count) {
-  let seed = 7;
-  const rand = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed % n;
-  };
-  const words = ['план', 'встреча', 'проект', 'купить', 'молоко', 'отчёт', 'идея', 'review', 'deploy', 'завтра'];
-  const tags = ['идея', 'работа', 'дом', 'задачи', 'книги', 'спорт', 'ai', 'проект', 'семья', 'почта'];
-  const folders = ['', 'Работа', 'Работа/Клиенты', 'Дом', 'Учёба'];
-  const sentence = () => Array.from({ length: 6 + rand(10) }, () => words[rand(words.length)]).join(' ') + '.';
-  const base = Date.parse('2024-01-01T00:00:00Z');
-  return Array.from({ length: count }, (_, i) => ({
-    id: `n${i.toString(36).padStart(5, '0')}`,
-    title: `Заметка ${i}: ${words[rand(words.length)]} ${words[rand(words.length)]}`,
-    updated_at: new Date(base + i * 60000).toISOString(),
-    revision: 1,
-    tags: Array.from(new Set(Array.from({ length: 1 + rand(4) }, () => tags[rand(tags.length)]))),
-    snippet: `${sentence()} ${rand(2) ? sentence() : ''}`.trim(),
-    folder: folders[rand(folders.length)],
-    todos_open: rand(3) ? 0 : 1 + rand(4),
-  }));
-}
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // One drag. The press and the release are real pointer input; in between, each animation frame
 // moves the pointer once (a pointer that reports at the display's rate), so the drag lasts MOVES
@@ -92,6 +66,9 @@ async function scenario(browser, server, label, notes, view) {
   try {
     await page.setViewportSize({ width: 1400, height: 900 });
     await page.evaluate(() => window.__pageProbe.call('stopPolling', []));
+    // The list draws its rows in slices after the first screenful.
+    await page.waitForFunction((count) => document.querySelectorAll('#list .note-item').length >= count, notes.length)
+      .catch(() => {});
     const rows = await page.$$eval('#list .note-item', (r) => r.length);
     if (rows !== notes.length) throw new Error(`${label}: expected ${notes.length} rows, found ${rows}`);
     await dragRound(page); // warm-up
@@ -114,7 +91,7 @@ async function scenario(browser, server, label, notes, view) {
 const browser = await launchBrowser();
 const server = await startPageServer();
 try {
-  const many = summaries(500);
+  const many = noteSummaries(500);
   const results = [
     await scenario(browser, server, 'empty list', [], null),
     await scenario(browser, server, '500 notes, first-start view', many, null),

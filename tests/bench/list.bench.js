@@ -10,36 +10,11 @@
 // Run: node tests/bench/list.bench.js   (prints a report; asserts nothing)
 import { launchBrowser, startPageServer, openPage } from '../page/harness.js';
 import { NOTES_API_PATH } from '../server/notes-server.js';
+import { median, noteSummaries } from './helpers.js';
 
 const RUNS = 9;
 const SIZES = [500, 5000];
 const SIDEBAR_SIZE = 500;
-
-// Summaries as the list action sends them: a few tags each from a pool of 60, nested folders,
-// open tasks on some, a snippet of one or two sentences.
-function summaries(count) {
-  let seed = 2024;
-  // The high bits: the low bits of this generator repeat with a short period.
-  const rand = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return Math.floor(seed / 65536) % n;
-  };
-  const words = ['план', 'встреча', 'проект', 'купить', 'молоко', 'отчёт', 'идея', 'review', 'deploy', 'завтра'];
-  const tags = Array.from({ length: 60 }, (_, i) => (i < 10 ? ['идея', 'работа', 'дом', 'задачи', 'книги', 'спорт', 'ai', 'проект', 'семья', 'почта'][i] : `тег-${i}`));
-  const folders = ['', '', 'Работа', 'Работа/Клиенты', 'Дом', 'Дом/Кухня', 'Учёба', 'Архив/2023'];
-  const sentence = () => Array.from({ length: 6 + rand(10) }, () => words[rand(words.length)]).join(' ') + '.';
-  const base = Date.parse('2024-01-01T00:00:00Z');
-  return Array.from({ length: count }, (_, i) => ({
-    id: `n${i.toString(36).padStart(5, '0')}`,
-    title: rand(20) ? `Заметка ${i}: ${words[rand(words.length)]}` : '',
-    updated_at: new Date(base + i * 60000).toISOString(),
-    revision: 1 + rand(5),
-    tags: Array.from(new Set(Array.from({ length: rand(5) }, () => tags[rand(tags.length)]))),
-    snippet: `${sentence()} ${rand(2) ? sentence() : ''}`.trim(),
-    folder: folders[rand(folders.length)],
-    todos_open: rand(3) ? 0 : 1 + rand(4),
-  }));
-}
 
 // The body of every note a row click opens: short, so that the detail pane adds little.
 const OPENED_BODY = '# Открытая заметка\n\nНесколько строк.\n\n- [ ] пункт\n- пункт';
@@ -137,8 +112,6 @@ async function measureBaseline(page, list) {
   }, list.map((note) => [note.title || 'Без названия', new Date(note.updated_at).toLocaleString('ru-RU')]));
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 // The sidebar's mode; the tag tree with every tag open, and the view switches as given.
 async function setView(page, mode, shown) {
   await page.evaluate(([m, all]) => {
@@ -170,7 +143,7 @@ try {
   console.log(`  ${'notes'.padEnd(8)}${'script ms'.padStart(11)}${'painted ms'.padStart(12)}${'µs/note'.padStart(10)}`);
   const perNote = [];
   for (const size of SIZES) {
-    const rule = server.fail({ action: 'list', body: { ok: true, notes: summaries(size), version: size } });
+    const rule = server.fail({ action: 'list', body: { ok: true, notes: noteSummaries(size), version: size } });
     await measureLoad(page);
     const runs = [];
     for (let r = 0; r < RUNS; r++) runs.push(await measureLoad(page));
@@ -186,7 +159,7 @@ try {
     ' (about 1 when drawing grows linearly with the list)');
 
   // The notes action answers from the bench's notes: the list, and each note as its full record.
-  const list = summaries(SIDEBAR_SIZE);
+  const list = noteSummaries(SIDEBAR_SIZE);
   server.route('POST', NOTES_API_PATH, (req, res, body) => {
     const summary = body.action === 'get' && list.find((note) => note.id === body.id);
     const reply = body.action === 'list' ? { ok: true, notes: list, version: 'bench' }

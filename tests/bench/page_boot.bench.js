@@ -4,11 +4,7 @@
 // served over plain HTTP. Not a test: it prints its figures.
 //   node tests/bench/page_boot.bench.js [--runs N] [--notes N]
 import { launchBrowser, startPageServer, probedPage, APP_PATH, datedNotes } from '../page/harness.js';
-
-function option(name, fallback) {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? Number(process.argv[index + 1]) : fallback;
-}
+import { option } from './helpers.js';
 
 const RUNS = option('--runs', 7);
 const NOTE_COUNT = option('--notes', 5000);

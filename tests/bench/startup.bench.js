@@ -28,12 +28,12 @@ import {
   rmSync,
   writeFileSync,
 } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import CDP from 'chrome-remote-interface';
 import { startNotesServer } from '../server/notes-server.js';
+import { flag, freePort, median, option } from './helpers.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const BUILD_DIR = process.env.VELMORA_BUILD_DIR || path.join(ROOT, 'build');
@@ -47,15 +47,11 @@ const CACHE_KEY_PREFIX = 'tavrin.notes.cache.v1';
 const WINDOW_SIZE = '1280,860';
 const RUN_TIMEOUT_MS = 60000;
 
-function option(name, fallback) {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? Number(process.argv[index + 1]) : fallback;
-}
 const ROUNDS = option('--rounds', 7);
 const NOTE_COUNT = option('--notes', 500);
 const BENCH_UID = option('--uid', 61234);
-const WITH_BUS = !process.argv.includes('--no-bus');
-const RUNS_TABLE = process.argv.includes('--runs-table');
+const WITH_BUS = !flag('--no-bus');
+const RUNS_TABLE = flag('--runs-table');
 const AS_ROOT = process.getuid() === 0;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -100,17 +96,6 @@ function benchNotes(count) {
 }
 
 // ---- Processes, users and the display -----------------------------------------------------------
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // The command that runs `command` as the bench user: through setpriv when run as root.
 function asBenchUser(command) {
@@ -638,12 +623,6 @@ async function warmUp(bench, side) {
 
 // ---- Report -------------------------------------------------------------------------------------
 
-const median = (values) => {
-  const sorted = values.filter((v) => typeof v === 'number' && !Number.isNaN(v)).sort((a, b) => a - b);
-  if (!sorted.length) return NaN;
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const ms = (v) => (Number.isNaN(v) ? '-' : `${Math.round(v)}`);
 const range = (values) => `${ms(Math.min(...values))}–${ms(Math.max(...values))}`;
 

@@ -31,6 +31,78 @@ async function openWith(page, action) {
   await eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'), { message: 'the title focus' });
 }
 
+// A long text for the chunked preview: `count` runs, many of them headings and rules, whose top
+// margins would collapse with the bottom margin in front of them.
+const CHUNK_TEST_KINDS = [
+  (i) => `## Раздел ${i}`, (i) => `Абзац ${i} с *выделением* и \`кодом\`.\nВторая строка.`, () => '---',
+  (i) => `- пункт ${i}\n- ещё`, (i) => `- [ ] дело ${i} @due(2030-01-0${1 + (i % 9)})`, (i) => `> цитата ${i}`,
+  () => '```\nкод\n```', (i) => `# Заголовок ${i}`,
+];
+const longBody = (count) => Array.from({ length: count }, (_, i) => CHUNK_TEST_KINDS[(i * 7 + (i >> 3)) % CHUNK_TEST_KINDS.length](i)).join('\n\n');
+
+const retype = (page, text) => page.$eval('#editBody', (area, value) => {
+  area.value = value;
+  area.dispatchEvent(new InputEvent('input', { bubbles: true }));
+}, text);
+
+// The drawn content with the chunks taken away, the whole drawing of the text, and the number of
+// chunks.
+const chunkedContents = (page) => page.evaluate(() => {
+  const preview = document.getElementById('preview');
+  const chunks = [...preview.children].filter((node) => node.classList.contains('preview-chunk'));
+  const reference = document.createElement('div');
+  reference.innerHTML = window.__pageProbe.call('renderMarkdown', [document.getElementById('editBody').value]);
+  return [chunks.map((chunk) => chunk.innerHTML).join(''), reference.innerHTML, chunks.length];
+});
+
+// Where every block of the preview lies in its scrolled content, next to the same in a copy of
+// the preview drawn whole at once; and whether a chunk out of view is skipped.
+const chunkGeometry = (page) => page.evaluate(() => {
+  const preview = document.getElementById('preview');
+  const chunks = [...preview.children];
+  const reference = document.createElement('div');
+  reference.className = preview.className;
+  reference.style.cssText = `position: absolute; left: 0; top: 0; visibility: hidden; box-sizing: border-box; width: ${preview.offsetWidth}px; height: ${preview.offsetHeight}px`;
+  reference.innerHTML = window.__pageProbe.call('renderMarkdown', [document.getElementById('editBody').value]);
+  preview.parentNode.append(reference);
+  const tops = (scroller, blocks) => blocks.map((block) => Math.round(block.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop));
+  const far = chunks.find((chunk) => {
+    const box = chunk.getBoundingClientRect();
+    return box.top > innerHeight * 2 || box.bottom < -innerHeight;
+  });
+  const result = {
+    laidOut: chunks.every((chunk) => chunk.classList.contains('laid-out')),
+    skipped: Boolean(far) && !far.firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
+    drawn: [preview.scrollHeight, ...tops(preview, chunks.flatMap((chunk) => [...chunk.children]))],
+    whole: [reference.scrollHeight, ...tops(reference, [...reference.children])],
+  };
+  reference.remove();
+  return result;
+});
+
+// Records every chunk that loses its laid-out mark (to be laid out whole again), with the
+// animation frame it lost it in.
+const startChunkRecord = (page) => page.evaluate(() => {
+  window.chunkRecord = { measures: [] };
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (/\blaid-out\b/.test(record.oldValue) && !record.target.classList.contains('laid-out')) {
+        window.chunkRecord.measures.push({ chunk: record.target, frame: document.timeline.currentTime });
+      }
+    }
+  }).observe(document.getElementById('preview'), { attributes: true, attributeFilter: ['class'], attributeOldValue: true, subtree: true });
+});
+
+// Chunks changed by typing are measured again once it pauses.
+async function placedAsWhole(page, label) {
+  let last;
+  await eventually(async () => {
+    last = await chunkGeometry(page);
+    return last.laidOut && JSON.stringify(last.drawn) === JSON.stringify(last.whole);
+  }, { message: label }).catch(() => assert.deepEqual(last.drawn, last.whole, `${label}, laid out: ${last.laidOut}`));
+  assert.ok(last.skipped, `${label}: a chunk far out of view is skipped`);
+}
+
 describe('note editor', () => {
   let browser;
   let server;
@@ -395,75 +467,27 @@ describe('note editor', () => {
   it('groups a long preview into chunks that hold, place and size every part as one drawing does', async () => {
     const { page } = await pageWith([]);
     await openWith(page, () => page.click('#newNote'));
-    // 400 runs, many of them headings and rules, whose top margins would collapse with the
-    // bottom margin in front of them; then edits that move parts across chunks and make
+    // 400 runs, many of them headings and rules; then edits that move parts across chunks and make
     // headings of the first parts of chunks.
-    const kinds = [
-      (i) => `## Раздел ${i}`, (i) => `Абзац ${i} с *выделением* и \`кодом\`.\nВторая строка.`, () => '---',
-      (i) => `- пункт ${i}\n- ещё`, (i) => `- [ ] дело ${i} @due(2030-01-0${1 + (i % 9)})`, (i) => `> цитата ${i}`,
-      () => '```\nкод\n```', (i) => `# Заголовок ${i}`,
-    ];
-    let body = Array.from({ length: 400 }, (_, i) => kinds[(i * 7 + (i >> 3)) % kinds.length](i)).join('\n\n');
-    const retype = (text) => page.$eval('#editBody', (area, value) => {
-      area.value = value;
-      area.dispatchEvent(new InputEvent('input', { bubbles: true }));
-    }, text);
-    // The drawn content with the chunks taken away, and the whole drawing of the text.
-    const contents = () => page.evaluate(() => {
-      const preview = document.getElementById('preview');
-      const chunks = [...preview.children].filter((node) => node.classList.contains('preview-chunk'));
-      const reference = document.createElement('div');
-      reference.innerHTML = window.__pageProbe.call('renderMarkdown', [document.getElementById('editBody').value]);
-      return [chunks.map((chunk) => chunk.innerHTML).join(''), reference.innerHTML, chunks.length];
-    });
-    // Where every block of the preview lies in its scrolled content, next to the same in a copy of
-    // the preview drawn whole at once; and whether a chunk out of view is skipped.
-    const geometry = () => page.evaluate(() => {
-      const preview = document.getElementById('preview');
-      const chunks = [...preview.children];
-      const reference = document.createElement('div');
-      reference.className = preview.className;
-      reference.style.cssText = `position: absolute; left: 0; top: 0; visibility: hidden; box-sizing: border-box; width: ${preview.offsetWidth}px; height: ${preview.offsetHeight}px`;
-      reference.innerHTML = window.__pageProbe.call('renderMarkdown', [document.getElementById('editBody').value]);
-      preview.parentNode.append(reference);
-      const tops = (scroller, blocks) => blocks.map((block) => Math.round(block.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop));
-      const result = {
-        laidOut: chunks.every((chunk) => chunk.classList.contains('laid-out')),
-        skipped: !chunks.at(-1).firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
-        drawn: [preview.scrollHeight, ...tops(preview, chunks.flatMap((chunk) => [...chunk.children]))],
-        whole: [reference.scrollHeight, ...tops(reference, [...reference.children])],
-      };
-      reference.remove();
-      return result;
-    });
-    // Chunks changed by typing are measured again once it pauses.
-    const placedAsWhole = async (label) => {
-      let last;
-      await eventually(async () => {
-        last = await geometry();
-        return last.laidOut && JSON.stringify(last.drawn) === JSON.stringify(last.whole);
-      }, { message: label }).catch(() => assert.deepEqual(last.drawn, last.whole, `${label}, laid out: ${last.laidOut}`));
-      assert.ok(last.skipped, `${label}: the last chunk, out of view, is skipped`);
-    };
-
-    await retype(body);
+    let body = longBody(400);
+    await retype(page, body);
     await nextFrame(page);
-    const [drawn, whole, chunkCount] = await contents();
+    const [drawn, whole, chunkCount] = await chunkedContents(page);
     assert.equal(drawn, whole);
     assert.ok(chunkCount >= 400 / 96, `${chunkCount} chunks`);
-    await placedAsWhole('drawn at once');
+    await placedAsWhole(page, 'drawn at once');
 
     // A heading comes to start a chunk when the paragraph in front of it goes.
     const firstParagraph = await page.$eval('#preview', (preview) => [...preview.children].slice(1)
       .map((chunk) => chunk.firstElementChild.textContent).find((text) => text.startsWith('Абзац ')));
-    const run = kinds[1](Number(/Абзац (\d+)/.exec(firstParagraph)[1]));
+    const run = CHUNK_TEST_KINDS[1](Number(/Абзац (\d+)/.exec(firstParagraph)[1]));
     body = body.replace(`${run}\n\n`, `${run}\n\n## Вставка\n\n`);
-    await retype(body);
+    await retype(page, body);
     await nextFrame(page);
     body = body.replace(`${run}\n\n`, '');
-    await retype(body);
+    await retype(page, body);
     await nextFrame(page);
-    await placedAsWhole('a heading at the start of a chunk');
+    await placedAsWhole(page, 'a heading at the start of a chunk');
 
     let seed = 11;
     const next = (n) => {
@@ -476,12 +500,107 @@ describe('note editor', () => {
       const lineStart = body.lastIndexOf('\n', next(body.length)) + 1;
       body = next(4) ? body.slice(0, lineStart) + pieces[next(pieces.length)] + body.slice(lineStart)
         : body.slice(0, lineStart) + body.slice(lineStart + 1 + next(40));
-      await retype(body);
+      await retype(page, body);
       await nextFrame(page);
-      const [drawnNow, wholeNow] = await contents();
+      const [drawnNow, wholeNow] = await chunkedContents(page);
       assert.equal(drawnNow, wholeNow, `step ${step}`);
     }
-    await placedAsWhole('after the edits');
+    await placedAsWhole(page, 'after the edits');
+  });
+
+  it('lays out again, once typing pauses, the chunks it changed out of view, one per frame, and none in view', async () => {
+    const { page } = await pageWith([]);
+    await openWith(page, () => page.click('#newNote'));
+    let body = longBody(400);
+    await retype(page, body);
+    await nextFrame(page);
+    await placedAsWhole(page, 'drawn at once');
+    // The first paragraph in view at the top of the preview.
+    await page.evaluate(() => {
+      const preview = document.getElementById('preview');
+      const first = preview.querySelector(':scope > .preview-chunk > p');
+      preview.scrollTop += first.getBoundingClientRect().top - preview.getBoundingClientRect().top - 20;
+    });
+    await page.waitForTimeout(100);
+    await startChunkRecord(page);
+
+    // A paragraph in view and three far below, each made a few lines longer.
+    const paragraphs = await page.evaluate(() => {
+      const preview = document.getElementById('preview');
+      const view = preview.getBoundingClientRect();
+      const numbers = (test) => [...preview.querySelectorAll(':scope > .preview-chunk > p')]
+        .filter((p) => test(p.getBoundingClientRect()))
+        .map((p) => Number(/^Абзац (\d+)/.exec(p.textContent)?.[1]))
+        .filter((n) => !Number.isNaN(n));
+      return { inView: numbers((box) => box.top >= view.top && box.bottom <= view.bottom)[0], far: numbers((box) => box.top > view.bottom + 2 * innerHeight) };
+    });
+    assert.ok(paragraphs.inView !== undefined && paragraphs.far.length > 30, JSON.stringify(paragraphs));
+    const far = [0.25, 0.5, 0.9].map((share) => paragraphs.far[Math.floor(paragraphs.far.length * share)]);
+    for (const n of [paragraphs.inView, ...far]) {
+      body = body.replace(`Абзац ${n} с`, `Абзац ${n} с ${'длинным текстом '.repeat(40)}и`);
+      await retype(page, body);
+      await nextFrame(page);
+    }
+    const [drawn, whole] = await chunkedContents(page);
+    assert.equal(drawn, whole);
+    // The chunks in view when the typing paused.
+    await page.evaluate(() => {
+      const preview = document.getElementById('preview');
+      const view = preview.getBoundingClientRect();
+      window.chunksInView = [...preview.children].filter((chunk) => {
+        const box = chunk.getBoundingClientRect();
+        return box.bottom > view.top && box.top < view.bottom;
+      });
+    });
+    await placedAsWhole(page, 'after the pause');
+
+    const measured = await page.evaluate((numbers) => {
+      const { measures } = window.chunkRecord;
+      const chunkOf = (n) => [...document.querySelectorAll('#preview > .preview-chunk > p')]
+        .find((p) => p.textContent.startsWith(`Абзац ${n} с`)).parentElement;
+      return {
+        frames: measures.map((m) => m.frame),
+        inView: measures.filter((m) => window.chunksInView.includes(m.chunk)).length,
+        farMeasured: numbers.map((n) => measures.some((m) => m.chunk === chunkOf(n))),
+      };
+    }, far);
+    assert.deepEqual(measured.farMeasured, [true, true, true], 'each changed chunk out of view is laid out again');
+    assert.equal(measured.inView, 0, 'no chunk in view is laid out again');
+    assert.equal(new Set(measured.frames).size, measured.frames.length, `one chunk per frame: ${measured.frames}`);
+  });
+
+  it('appending at the end of a long preview draws what a whole drawing does and lays out nothing again', async () => {
+    const { page } = await pageWith([]);
+    await openWith(page, () => page.click('#newNote'));
+    await retype(page, longBody(400));
+    await nextFrame(page);
+    await placedAsWhole(page, 'drawn at once');
+    // The caret at the end, where the text and the preview show.
+    await page.$eval('#editBody', (area) => {
+      area.focus();
+      area.setSelectionRange(area.value.length, area.value.length);
+      area.scrollTop = area.scrollHeight;
+    });
+    await eventually(() => page.$eval('#preview', (p) => p.scrollTop > 0 && p.scrollTop >= p.scrollHeight - p.clientHeight - 1),
+      { message: 'the preview at the end' });
+    await page.waitForTimeout(100);
+    await startChunkRecord(page);
+    const chunksBefore = (await chunkedContents(page))[2];
+
+    // More paragraphs than a chunk holds, typed key by key, and a list item and a heading.
+    const paragraphs = (await probeGet(page, 'PREVIEW_CHUNK_MAX')) + 8;
+    const pieces = [' и ещё', ...Array.from({ length: paragraphs }, (_, i) => `\n\nНовый абзац ${i}`), '\n\n- [ ] новое дело', '\n\n## Конец'];
+    for (const piece of pieces) {
+      await page.keyboard.type(piece);
+      await nextFrame(page);
+      const [drawn, whole] = await chunkedContents(page);
+      assert.equal(drawn, whole, JSON.stringify(piece));
+    }
+    const chunksAfter = (await chunkedContents(page))[2];
+    assert.ok(chunksAfter > chunksBefore, `the end was regrouped into more chunks: ${chunksBefore} → ${chunksAfter}`);
+    await page.waitForTimeout(800);
+    await placedAsWhole(page, 'after the pause');
+    assert.deepEqual(await page.evaluate(() => window.chunkRecord.measures.length), 0, 'no chunk is laid out again');
   });
 
   it('scrolls the preview in proportion to the text, not the other way round', async () => {

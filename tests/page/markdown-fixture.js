@@ -23,6 +23,7 @@ const EXPORTS = [
   "renderInline",
   "renderMarkdown",
   "renderMarkdownParts",
+  "forEachRun",
   "taskLineIndexes",
   "toggleTask",
 ];

@@ -78,6 +78,34 @@ test("renderMarkdownParts with reuse follows a changing body exactly", () => {
   }
 });
 
+test("a walk with reuse follows typing in a long body exactly, run by run and line by line", () => {
+  // The runs in front of a change and behind it are taken from the last walk unread: long bodies
+  // of many runs, changed mostly near the end and anywhere, blank lines and fences included.
+  const paragraphs = ["\n\nабзац", "\n\n- [ ] дело", "\n\n```\nкод\n```", "\n \n", "\n\n## раздел"];
+  const next = seededRandom(41);
+  for (let session = 0; session < 60; session++) {
+    const reuse = {};
+    let body = "";
+    for (let i = 0; i < 150; i++) body += next(3) ? paragraphs[next(paragraphs.length)] : PIECES[next(PIECES.length)];
+    for (let step = 0; step < 40; step++) {
+      const at = next(4) ? body.length - next(12) : next(body.length + 1);
+      const piece = next(3) ? PIECES[next(PIECES.length)] : paragraphs[next(paragraphs.length)];
+      body = next(4) ? body.slice(0, at) + piece + body.slice(at) : body.slice(0, at) + body.slice(at + 1 + next(4));
+      // Each run's HTML with the number of its first line, as a walk without reuse gives them.
+      const walk = (given) => {
+        const runs = [];
+        md.forEachRun(body, given, (run, from, cut) => {
+          runs.push([from, run.html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html)]);
+        });
+        return runs;
+      };
+      const runs = walk(reuse);
+      assert.deepEqual(runs, walk(null), JSON.stringify(body));
+      assert.equal(runs.map(([, html]) => html).join("\n"), md.renderMarkdown(body));
+    }
+  }
+});
+
 test("reused runs keep their checklist numbers right when items come and go above them", () => {
   const reuse = {};
   const below = "- [ ] b\n\n- [x] c";

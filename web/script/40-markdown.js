@@ -304,8 +304,16 @@ function renderRun(lines, taskStart, today) {
 // run's first line in `cut`, the body with its fenced blocks cut out. `reuse` is an object the
 // caller keeps between renderings of one changing body: a run whose lines it holds from the same
 // day is taken from there (a run with checklist items only after as many items as then), and
-// afterwards it holds the runs of this rendering only. Escaping leaves line feeds and white space alone, so runs are found and
-// compared in the unescaped text, and only the runs rendered anew are escaped.
+// afterwards it holds the runs of this rendering only. Escaping leaves line feeds and white space
+// alone, so runs are found and compared in the unescaped text, and only the runs rendered anew
+// are escaped.
+//
+// `reuse` also holds the text last walked and its runs in order. A walk reads the same as the last
+// one in front of the first change of the text, and behind the last change once it is between
+// runs: so the runs in front, up to the last one closed by a blank line that ends in front of the
+// change, are taken unread, the walk reads on from that line, and from a blank line behind the
+// change on it takes the last walk's runs that follow (when as many checklist items precede
+// them). Typing in a long body reads the runs around the caret only.
 function forEachRun(md, reuse, visit) {
   let text = textOf(md);
   if (text === "") return null;
@@ -315,40 +323,159 @@ function forEachRun(md, reuse, visit) {
   const cut = cutFencedBlocks(text);
   const source = cut.text;
   const today = isoToday();
-  const known = reuse && reuse.today === today && reuse.runs ? reuse.runs : null;
-  const used = reuse ? new Map() : null;
+  const last = reuse && reuse.today === today && reuse.walked ? reuse : null;
+  // The last rendering's runs stay in its map, less those this rendering no longer has.
+  const used = last ? last.runs : reuse ? new Map() : null;
+  // Per run in order: its key in the map, the run, where it starts and its first line, where the
+  // blank line that closed it starts and its number (-1 for the run the body ends with), and the
+  // checklist items in front of it.
+  let walked = reuse ? [] : null;
   let taskCount = 0;
   let runStart = -1; // offset of the open run's first line; -1 between runs
   let runLine = 0;
+  let at = 0;
+  let line = 0;
+  let head = 0; // runs of the last walk taken from the front
+  let tail = null; // where the text is the last walk's from the end: its start, and the shift
+  if (last) {
+    const same = sharedPrefixLength(last.source, source);
+    head = unchangedRuns(last.walked, source, same);
+    walked = last.walked.slice(0, head);
+    for (const entry of walked) {
+      visit(entry.run, entry.line, cut);
+      taskCount += entry.run.tasks;
+    }
+    if (head) {
+      at = walked[head - 1].blankAt;
+      line = walked[head - 1].blankLine;
+    }
+    const shift = source.length - last.source.length;
+    tail = { start: source.length - sharedSuffixLength(last.source, source, same), shift };
+  }
   // A run without checklist items is kept under its text, one with items under the number of
   // items before it and its text (U+0001 cannot be in the text).
-  const find = (key) => (used && used.get(key)) || (known && known.get(key));
-  const closeRun = (end) => {
+  const closeRun = (end, blankAt, blankLine) => {
     const runText = source.slice(runStart, end);
-    let run = reuse ? find(runText) || find(taskCount + "\u0001" + runText) : null;
+    let run = reuse ? used.get(runText) || used.get(taskCount + "\u0001" + runText) : null;
     if (!run) run = renderRun(escapeHtml(runText).split("\n"), taskCount, today);
-    if (used) used.set(run.tasks ? taskCount + "\u0001" + runText : runText, run);
+    if (used) {
+      const key = run.tasks ? taskCount + "\u0001" + runText : runText;
+      used.set(key, run);
+      walked.push({ key, run, start: runStart, line: runLine, blankAt, blankLine, tasksBefore: taskCount });
+    }
     visit(run, runLine, cut);
     taskCount += run.tasks;
     runStart = -1;
   };
-  for (let at = 0, line = 0; at <= source.length; line++) {
+  let rest = -1; // the first of the last walk's runs taken from the end, or -1
+  for (; at <= source.length; line++) {
     let end = source.indexOf("\n", at);
     if (end < 0) end = source.length;
     if (isBlankLineAt(source, at, end)) {
-      if (runStart >= 0) closeRun(at - 1);
+      if (runStart >= 0) closeRun(at - 1, at, line);
+      // A blank line whose line feed in front lies behind the last change.
+      if (tail && at > tail.start) {
+        rest = runsAfter(last.walked, at - tail.shift, taskCount);
+        if (rest >= 0) break;
+        tail = null;
+      }
     } else if (runStart < 0) {
       runStart = at;
       runLine = line;
     }
     at = end + 1;
   }
-  if (runStart >= 0) closeRun(source.length);
+  if (rest >= 0) {
+    // The lines from this blank line to the first run taken are blank: count them in the last
+    // walk's text.
+    const first = last.walked[rest];
+    let lineShift = line - first.line;
+    for (let i = at - tail.shift; i < first.start; i = last.source.indexOf("\n", i) + 1) lineShift++;
+    // The last walk's entries are this one's, moved.
+    for (let i = rest; i < last.walked.length; i++) {
+      const entry = last.walked[i];
+      entry.start += tail.shift;
+      entry.line += lineShift;
+      if (entry.blankAt >= 0) {
+        entry.blankAt += tail.shift;
+        entry.blankLine += lineShift;
+      }
+      walked.push(entry);
+      visit(entry.run, entry.line, cut);
+    }
+  } else if (runStart >= 0) closeRun(source.length, -1, -1);
+  if (last) {
+    // The runs of the last walk between those taken that this one did not read again (a run
+    // taken with the same text may lose its entry too; it is then rendered anew when needed).
+    const end = rest >= 0 ? rest : last.walked.length;
+    const anew = new Set(walked.slice(head, walked.length - (last.walked.length - end)).map((entry) => entry.key));
+    for (let i = head; i < end; i++) if (!anew.has(last.walked[i].key)) used.delete(last.walked[i].key);
+  }
   if (reuse) {
     reuse.today = today;
     reuse.runs = used;
+    reuse.source = source;
+    reuse.walked = walked;
   }
   return cut;
+}
+
+// How many of the runs `walked` holds `source` begins with, each followed by its closing blank
+// line, when the first `same` characters are those the runs were walked in.
+function unchangedRuns(walked, source, same) {
+  let low = 0;
+  let high = walked.length;
+  // The first run whose blank line starts at the change or after it, or that has none.
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    const blankAt = walked[mid].blankAt;
+    if (blankAt >= 0 && blankAt < same) low = mid + 1;
+    else high = mid;
+  }
+  while (low > 0) {
+    const lineEnd = source.indexOf("\n", walked[low - 1].blankAt);
+    if (lineEnd >= 0 && lineEnd < same) break;
+    low--;
+  }
+  return low;
+}
+
+// The first of the runs `walked` holds that starts behind `from`, a blank line's start in the
+// text they were walked in, when as many checklist items as `taskCount` precede it; else -1.
+function runsAfter(walked, from, taskCount) {
+  let low = 0;
+  let high = walked.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (walked[mid].start <= from) low = mid + 1;
+    else high = mid;
+  }
+  if (low === walked.length || walked[low].tasksBefore !== taskCount) return -1;
+  return low;
+}
+
+// The length of the text that a and b begin with alike; blocks are compared first, which the
+// engine does faster than characters one by one.
+function sharedPrefixLength(a, b) {
+  const length = Math.min(a.length, b.length);
+  let same = 0;
+  for (let block = 4096; block >= 1; block >>= 4) {
+    while (same + block <= length && a.slice(same, same + block) === b.slice(same, same + block)) same += block;
+  }
+  return same;
+}
+
+// The length of the text that a and b end with alike, at most as much as is left of both behind
+// their first `head` characters.
+function sharedSuffixLength(a, b, head) {
+  const length = Math.min(a.length, b.length) - head;
+  let same = 0;
+  for (let block = 4096; block >= 1; block >>= 4) {
+    while (same + block <= length && a.slice(a.length - same - block, a.length - same) === b.slice(b.length - same - block, b.length - same)) {
+      same += block;
+    }
+  }
+  return same;
 }
 
 function withFencedBlocks(run, cut) {

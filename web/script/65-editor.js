@@ -9,7 +9,9 @@ let previewParts = []; // the drawn preview: per part of the rendering its HTML,
 let previewRuns = {}; // what the renderer may reuse from the last drawing (renderMarkdownParts)
 let followAfterDrawing = false; // the text scrolled while a drawing was pending
 let previewChunkSizes = null; // the observer that marks a chunk laid out once it has been sized
-let chunkMeasureTimer = 0; // measures the chunks changed while typing once it pauses
+let chunksToMeasure = new Set(); // chunks changed since the typing last paused
+let chunkMeasureTimer = 0; // starts measuring those chunks once the typing pauses
+let chunkMeasureFrame = 0; // the animation frame that measures the next of them, or 0
 
 const EDITOR_FOCUS_DELAY_MS = 30;
 const MD_PLACEHOLDER = "текст";
@@ -67,6 +69,14 @@ function closeEditor() {
   $("modal").classList.add("hidden");
   document.body.classList.remove("modal-open");
   editingNote = null;
+}
+
+// The editor's keys, from the page's document key listener: Escape closes it and Ctrl+Enter or
+// Cmd+Enter saves, while it is open. It never prevents the default.
+function onEditorKeydown(event) {
+  if (!isEditorOpen()) return;
+  if (event.key === "Escape") closeEditor();
+  else if ((event.ctrlKey || event.metaKey) && event.key === "Enter") saveEditor();
 }
 
 // Nothing is locked while a save runs: every press sends one request, and the server refuses a
@@ -128,7 +138,7 @@ function forgetPreview() {
   cancelPreviewFrame();
   $("preview").replaceChildren();
   if (previewChunkSizes) previewChunkSizes.disconnect();
-  clearTimeout(chunkMeasureTimer);
+  stopChunkMeasuring();
   chunksToMeasure.clear();
   previewParts = [];
   previewRuns = {};
@@ -145,11 +155,11 @@ function forgetPreview() {
 // they are grouped into chunks of about PREVIEW_CHUNK_PARTS: a change then lays out one chunk,
 // and a chunk out of view is neither laid out nor painted (content-visibility, from the frame
 // after it was laid out, so that its size out of view is the one it was laid out with; a chunk
-// that changes is laid out once more). Joined, the chunks' HTML is the parts' HTML.
-const PREVIEW_CHUNK_PARTS = 48;
+// that changes is laid out once more). Joined, the chunks' HTML is the parts' HTML. Chunks are
+// small, so that laying out and painting the one that changed is a small share of a frame.
+const PREVIEW_CHUNK_PARTS = 16;
 const PREVIEW_CHUNK_MAX = 2 * PREVIEW_CHUNK_PARTS;
 const PREVIEW_REMEASURE_DELAY_MS = 500;
-const chunksToMeasure = new Set(); // chunks changed since the typing last paused
 // A chunk contains its margins, where parts alone would collapse the margins that meet between
 // them into the larger one. Every block of a rendering has a bottom margin at least as large as
 // the top margin of a list (its first item's) or of any other block but a heading or a rule,
@@ -272,16 +282,43 @@ function measureChunk(chunk) {
   previewChunkSizes.observe(chunk);
 }
 
-// A chunk out of view keeps the size it was laid out with, also when its parts change; laying it
-// out whole again costs a frame, so the chunks changed while typing are measured again once the
-// typing pauses.
+// A chunk out of view keeps the size it was laid out with, also when its parts change, until it
+// comes into view. So once the typing pauses, the chunks it changed are laid out whole again, one
+// per frame, so that the catching up never holds the page for long; a chunk in view needs none,
+// the engine laid it out with its parts as they are.
 function remeasureChunksLater() {
   if (!chunksToMeasure.size) return;
-  clearTimeout(chunkMeasureTimer);
+  stopChunkMeasuring();
   chunkMeasureTimer = setTimeout(() => {
-    for (const chunk of chunksToMeasure) measureChunk(chunk);
-    chunksToMeasure.clear();
+    chunkMeasureTimer = 0;
+    chunkMeasureFrame = requestAnimationFrame(measureNextChunk);
   }, PREVIEW_REMEASURE_DELAY_MS);
+}
+
+function stopChunkMeasuring() {
+  clearTimeout(chunkMeasureTimer);
+  cancelAnimationFrame(chunkMeasureFrame);
+  chunkMeasureTimer = 0;
+  chunkMeasureFrame = 0;
+}
+
+// Runs at the start of a frame, so that the frame lays out the chunk it hands to measureChunk.
+function measureNextChunk() {
+  chunkMeasureFrame = 0;
+  for (const chunk of chunksToMeasure) {
+    chunksToMeasure.delete(chunk);
+    if (!chunk.isConnected || chunkInView(chunk)) continue;
+    measureChunk(chunk);
+    break;
+  }
+  if (chunksToMeasure.size) chunkMeasureFrame = requestAnimationFrame(measureNextChunk);
+}
+
+// Whether a chunk shows in the preview's box within the window.
+function chunkInView(chunk) {
+  const box = chunk.getBoundingClientRect();
+  const view = $("preview").getBoundingClientRect();
+  return box.bottom > Math.max(view.top, 0) && box.top < Math.min(view.bottom, window.innerHeight);
 }
 
 // The preview follows the text in proportion; the text does not follow the preview. A frame

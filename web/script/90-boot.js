@@ -94,9 +94,8 @@ function boot() {
 // listener attached after it still sees every key.
 function onPageKeydown(event) {
   if (event.key === "Escape") closePhotoLightbox();
-  if (event.key === "Escape" && isEditorOpen()) closeEditor();
+  onEditorKeydown(event);
   if (event.key === "Escape" && isViewSettingsOpen()) closeViewSettings();
-  if ((event.ctrlKey || event.metaKey) && event.key === "Enter" && isEditorOpen()) saveEditor();
 }
 
 // The order of attachment matters where several listeners share a target (the document's keys).
