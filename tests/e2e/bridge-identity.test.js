@@ -10,6 +10,7 @@ import { startNotesServer } from '../server/notes-server.js';
 import {
   launchShell,
   shellUnavailable,
+  startOtherOriginServer,
   waitFor,
   sleep,
   makeTempDir,
@@ -39,8 +40,7 @@ before(async () => {
   if (skip) return;
   server = await startNotesServer();
   serverB = await startNotesServer();
-  attacker = await startNotesServer();
-  attacker.url = attacker.url.replace('127.0.0.1', 'localhost');
+  attacker = await startOtherOriginServer();
   // A page of the server with the attacker's frame, which fills it (so a click anywhere is in it).
   server.route('GET', '/with-attacker', (req, res) =>
     html(

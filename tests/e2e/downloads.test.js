@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, writeFileSync, readFileSync, readdirSync, exist
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, clickInMainWindow } from './shell-harness.js';
+import { launchShell, shellUnavailable, startOtherOriginServer, waitFor, makeTempDir, sleep, clickInMainWindow } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 let server; // the notes server the shell points at (127.0.0.1)
@@ -36,8 +36,7 @@ const SAVE = `<script>
 before(async () => {
   if (skip) return;
   server = await startNotesServer();
-  other = await startNotesServer({ host: '127.0.0.1' });
-  other.url = other.url.replace('127.0.0.1', 'localhost');
+  other = await startOtherOriginServer();
   other.route('GET', '/frame', (req, res) => html(res, SAVE));
   server.route('GET', '/downloads', (req, res) =>
     html(

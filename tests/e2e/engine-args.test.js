@@ -59,6 +59,14 @@ function rendererCommandLines(shellPid) {
   return lines;
 }
 
+// The command lines of the shell's renderer processes, once it has one.
+function renderersOf(shell) {
+  return waitFor(() => {
+    const found = rendererCommandLines(shell.process.pid);
+    return found.length ? found : null;
+  }, { what: 'a renderer process' });
+}
+
 // A copy of the shell that the ordinary user can run wherever the build lies (a checkout under
 // root's home is out of its reach).
 function ordinaryUserBinary() {
@@ -132,10 +140,7 @@ for (const c of cases) {
       const lines = shell.logLines();
       const argumentLines = lines.slice(lines.indexOf('window created') + 1, lines.findIndex((l) => l.startsWith('embedded ui')));
       assert.deepEqual(argumentLines, c.lines);
-      const renderers = await waitFor(() => {
-        const found = rendererCommandLines(shell.process.pid);
-        return found.length ? found : null;
-      }, { what: 'a renderer process' });
+      const renderers = await renderersOf(shell);
       for (const args of renderers) {
         assert.equal(args.includes('--no-sandbox'), c.noSandbox, args.join(' '));
         assert.equal(args.includes('--autoplay-policy=no-user-gesture-required'), c.autoplay, args.join(' '));
@@ -167,10 +172,7 @@ test('nothing the shell launches sees the engine arguments', { skip }, async () 
       assert.ok(!value.includes('--no-sandbox') && !value.includes('--autoplay-policy'), `${name}=${value}`);
     }
     // The engine got them all the same.
-    const renderers = await waitFor(() => {
-      const found = rendererCommandLines(shell.process.pid);
-      return found.length ? found : null;
-    }, { what: 'a renderer process' });
+    const renderers = await renderersOf(shell);
     assert.ok(renderers.every((line) => line.includes('--autoplay-policy=no-user-gesture-required')));
   } finally {
     await shell.stop();
@@ -190,10 +192,7 @@ for (const c of renderingCases) {
     const shell = await launchShell({ server: server.url, env: c.env, debug: false });
     try {
       await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
-      const renderers = await waitFor(() => {
-        const found = rendererCommandLines(shell.process.pid);
-        return found.length ? found : null;
-      }, { what: 'a renderer process' });
+      const renderers = await renderersOf(shell);
       for (const args of renderers) assert.equal(args.includes('--disable-gpu-compositing'), c.software, args.join(' '));
     } finally {
       await shell.stop();
@@ -208,10 +207,7 @@ test('any number of engine arguments reaches the engine', { skip }, async () => 
   const shell = await launchShell({ server: server.url, env: { APP_DESKTOP_WEBVIEW_ARGS: args }, debug: false });
   try {
     await shell.waitForLog(`page load finished ${server.url}/tavrin/`);
-    const renderers = await waitFor(() => {
-      const found = rendererCommandLines(shell.process.pid);
-      return found.length ? found : null;
-    }, { what: 'a renderer process' });
+    const renderers = await renderersOf(shell);
     for (const line of renderers) assert.ok(line.includes('--autoplay-policy=no-user-gesture-required'), line.join(' '));
   } finally {
     await shell.stop();

@@ -21,6 +21,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import CDP from 'chrome-remote-interface';
+import { startNotesServer } from '../server/notes-server.js';
 
 const execFileAsync = promisify(execFile);
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -50,6 +51,14 @@ export function freePort() {
 
 export function makeTempDir(prefix = 'velmora-e2e-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
+}
+
+// A stand-in notes server of another origin than the servers at 127.0.0.1: it listens there too,
+// and its `url` names it as localhost.
+export async function startOtherOriginServer() {
+  const other = await startNotesServer({ host: '127.0.0.1' });
+  other.url = other.url.replace('127.0.0.1', 'localhost');
+  return other;
 }
 
 // A folder with an `xdg-open` that appends each URL it is given to `<folder>/opened.txt` and

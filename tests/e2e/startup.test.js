@@ -149,26 +149,42 @@ function listTree(root) {
   return entries;
 }
 
+// The data folders a start in a new user's home is tried with: the default one under HOME, and
+// one given by APP_DESKTOP_DATA_DIR outside the home.
+const freshHomeCases = [
+  { name: 'default data folder under HOME', dataDir: (home) => path.join(home, '.local/share/Tavrin'), fromEnv: false },
+  { name: 'data folder given', dataDir: () => makeTempDir(), fromEnv: true },
+];
+
+// Starts the shell in a new user's home (a runtime folder of its own, no other XDG folder set)
+// with the case's data folder. `outside` tells whether an entry of the home, relative to it, is
+// neither in the runtime or data folder nor one of the folders that hold them.
+async function launchInFreshHome(c) {
+  const home = makeTempDir('velmora-home-');
+  const runtimeDir = path.join(home, 'run');
+  mkdirSync(runtimeDir, { mode: 0o700 });
+  const dataDir = c.dataDir(home);
+  const env = {
+    HOME: home,
+    XDG_RUNTIME_DIR: runtimeDir,
+    XDG_DATA_HOME: null,
+    XDG_CONFIG_HOME: null,
+    XDG_CACHE_HOME: null,
+    XDG_STATE_HOME: null,
+  };
+  if (!c.fromEnv) env.APP_DESKTOP_DATA_DIR = null;
+  const outside = (entry) => {
+    const full = path.join(home, entry);
+    const inside = (folder) => full === folder || full.startsWith(folder + path.sep) || folder.startsWith(full + path.sep);
+    return !inside(runtimeDir) && !inside(dataDir);
+  };
+  const shell = await launchShell({ server: server.url, dataDir, env });
+  return { home, shell, outside };
+}
+
 test('nothing is written outside the data folder', { skip }, async () => {
-  const cases = [
-    { name: 'default data folder under HOME', dataDir: (home) => path.join(home, '.local/share/Tavrin'), fromEnv: false },
-    { name: 'data folder given', dataDir: () => makeTempDir(), fromEnv: true },
-  ];
-  for (const c of cases) {
-    const home = makeTempDir('velmora-home-');
-    const runtimeDir = path.join(home, 'run');
-    mkdirSync(runtimeDir, { mode: 0o700 });
-    const dataDir = c.dataDir(home);
-    const env = {
-      HOME: home,
-      XDG_RUNTIME_DIR: runtimeDir,
-      XDG_DATA_HOME: null,
-      XDG_CONFIG_HOME: null,
-      XDG_CACHE_HOME: null,
-      XDG_STATE_HOME: null,
-    };
-    if (!c.fromEnv) env.APP_DESKTOP_DATA_DIR = null;
-    const shell = await launchShell({ server: server.url, dataDir, env });
+  for (const c of freshHomeCases) {
+    const { home, shell, outside } = await launchInFreshHome(c);
     try {
       // A first start in an empty home may take a while on a busy machine.
       await shell.waitForLog(/^page load finished .*\/tavrin\/$/, 45000);
@@ -177,12 +193,7 @@ test('nothing is written outside the data folder', { skip }, async () => {
     } finally {
       await shell.stop();
     }
-    const stray = listTree(home).filter((entry) => {
-      const full = path.join(home, entry);
-      const inside = (folder) => full === folder || full.startsWith(folder + path.sep) || folder.startsWith(full + path.sep);
-      return !inside(runtimeDir) && !inside(dataDir);
-    });
-    assert.deepEqual(stray, [], c.name);
+    assert.deepEqual(listTree(home).filter(outside), [], c.name);
   }
 });
 
@@ -196,18 +207,8 @@ test('quitting removes nothing another program wrote outside the data folder', {
     '.local/share/velmora-desktop/notes.txt',
     '.local/share/velmora-desktop/QtWebEngine/main-view/other.txt',
   ];
-  const cases = [
-    { name: 'default data folder under HOME', dataDir: (home) => path.join(home, '.local/share/Tavrin'), fromEnv: false },
-    { name: 'data folder given', dataDir: () => makeTempDir(), fromEnv: true },
-  ];
-  for (const c of cases) {
-    const home = makeTempDir('velmora-home-');
-    const runtimeDir = path.join(home, 'run');
-    mkdirSync(runtimeDir, { mode: 0o700 });
-    const dataDir = c.dataDir(home);
-    const env = { HOME: home, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: null, XDG_CONFIG_HOME: null, XDG_CACHE_HOME: null, XDG_STATE_HOME: null };
-    if (!c.fromEnv) env.APP_DESKTOP_DATA_DIR = null;
-    const shell = await launchShell({ server: server.url, dataDir, env });
+  for (const c of freshHomeCases) {
+    const { home, shell, outside } = await launchInFreshHome(c);
     try {
       await shell.waitForLog(/^page load finished .*\/tavrin\/$/, 45000);
       for (const file of othersFiles) {
@@ -222,11 +223,6 @@ test('quitting removes nothing another program wrote outside the data folder', {
       assert.equal(readFileSync(path.join(home, file), 'utf8'), `written by another program: ${file}`, `${c.name}: ${file}`);
     }
     // Outside the data folder only the other programs' files and the folders holding them.
-    const outside = (entry) => {
-      const full = path.join(home, entry);
-      const inside = (folder) => full === folder || full.startsWith(folder + path.sep) || folder.startsWith(full + path.sep);
-      return !inside(runtimeDir) && !inside(dataDir);
-    };
     const othersEntries = new Set(othersFiles.flatMap((file) => file.split('/').map((_, i, parts) => parts.slice(0, i + 1).join('/'))));
     assert.deepEqual(listTree(home).filter(outside).sort(), [...othersEntries].filter(outside).sort(), c.name);
   }

@@ -7,6 +7,7 @@ import { startNotesServer } from '../server/notes-server.js';
 import {
   launchShell,
   shellUnavailable,
+  startOtherOriginServer,
   waitFor,
   sleep,
   makeTempDir,
@@ -33,8 +34,7 @@ before(async () => {
   if (skip) return;
   serverA = await startNotesServer();
   serverB = await startNotesServer();
-  foreign = await startNotesServer();
-  foreign.url = foreign.url.replace('127.0.0.1', 'localhost');
+  foreign = await startOtherOriginServer();
   // A frame of another origin that tries to switch the server through the bridge.
   foreign.route('GET', '/switcher', (req, res) =>
     html(res, `<script>TavrinDesktop.setServer(${JSON.stringify(foreign.url)}); parent.postMessage('tried', '*');</script>`),

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, findWindows, clickAt } from './shell-harness.js';
+import { launchShell, shellUnavailable, startOtherOriginServer, waitFor, makeTempDir, sleep, findWindows, clickAt } from './shell-harness.js';
 
 const run = promisify(execFile);
 
@@ -43,8 +43,7 @@ const REPORT_SCRIPT = `<script>
 before(async () => {
   if (skip) return;
   server = await startNotesServer();
-  other = await startNotesServer({ host: '127.0.0.1' });
-  other.url = other.url.replace('127.0.0.1', 'localhost');
+  other = await startOtherOriginServer();
   other.route('GET', '/frame', (req, res) => html(res, page(REPORT_SCRIPT)));
   server.route('GET', '/report', (req, res) => html(res, page(REPORT_SCRIPT)));
   server.route('GET', '/with-frame', (req, res) =>

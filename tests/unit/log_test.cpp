@@ -16,25 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "log-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  std::string path() const { return path_.string(); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using fakes::ScratchFolder;
 
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -90,7 +79,7 @@ TEST(LogLinePrefix, RightAlignsTheMillisecondsInSixColumnsWithoutCutting) {
 }
 
 TEST(AppendLogLine, AppendsEachTextUnchangedToAnExistingLog) {
-  TempFolder logs;
+  ScratchFolder logs;
   const std::string log_path = logs / "desktop.log";
   std::ofstream(log_path, std::ios::binary) << "earlier run\n";
 
@@ -141,14 +130,14 @@ TEST(AppendLogLine, WritesControlCharactersAsVisibleEscapes) {
   for (const auto& [text, written] : cases) {
     SCOPED_TRACE(written);
     EXPECT_EQ(escape_control_characters(text), written);
-    TempFolder logs;
+    ScratchFolder logs;
     append_log_line(logs.path(), text);
     parse_log(read_file(logs / "desktop.log"), {written});
   }
 }
 
 TEST(AppendLogLine, SwallowsFailuresAndCreatesNoFolder) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string missing = folder / "data/logs";
   append_log_line(missing, "lost");
   EXPECT_FALSE(fs::exists(folder / "data"));
@@ -169,10 +158,10 @@ class AppendLogLineClock : public testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
-  [[noreturn]] static void exit_with(const std::function<bool(const TempFolder&)>& check) {
+  [[noreturn]] static void exit_with(const std::function<bool(const ScratchFolder&)>& check) {
     bool passed;
     {
-      TempFolder folder;
+      ScratchFolder folder;
       passed = check(folder);
     }
     std::_Exit(passed ? 0 : 1);
@@ -180,7 +169,7 @@ class AppendLogLineClock : public testing::Test {
 };
 
 TEST_F(AppendLogLineClock, StartsAtTheFirstCall) {
-  EXPECT_EXIT(exit_with([](const TempFolder& logs) {
+  EXPECT_EXIT(exit_with([](const ScratchFolder& logs) {
                 std::this_thread::sleep_for(200ms);
                 auto before = std::chrono::steady_clock::now();
                 append_log_line(logs.path(), "first");
@@ -193,7 +182,7 @@ TEST_F(AppendLogLineClock, StartsAtTheFirstCall) {
 }
 
 TEST_F(AppendLogLineClock, StartsAtAFirstCallThatFailed) {
-  EXPECT_EXIT(exit_with([](const TempFolder& folder) {
+  EXPECT_EXIT(exit_with([](const ScratchFolder& folder) {
                 const std::string logs = folder / "logs";
                 std::this_thread::sleep_for(200ms);
                 auto before = std::chrono::steady_clock::now();
@@ -213,7 +202,7 @@ TEST_F(AppendLogLineClock, StartsAtAFirstCallThatFailed) {
 // Simultaneous starts share one log: each line must reach the file whole, never cut into by a
 // line of another process.
 TEST(AppendLogLine, LinesOfSimultaneousProcessesNeverInterleave) {
-  TempFolder logs;
+  ScratchFolder logs;
   constexpr int kProcesses = 20;
   constexpr int kLinesEach = 200;
   std::vector<pid_t> children;

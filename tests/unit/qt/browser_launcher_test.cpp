@@ -16,10 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "../scratch_folder.h"
+
 namespace shell::qt {
 namespace {
 
 namespace fs = std::filesystem;
+using fakes::ScratchFolder;
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path);
@@ -48,22 +51,9 @@ bool wait_until(Check check) {
   return false;
 }
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "launcher-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 TEST(LaunchDetached, TheProgramGetsTheStandardStreamsOnlyInASessionOfItsOwn) {
   ScratchFolder scratch;
-  const fs::path pid_file = scratch.path() / "pid";
+  const fs::path pid_file = scratch.fs_path() / "pid";
   // What a program must not inherit: a descriptor open without close-on-exec, an ignored and a
   // blocked signal.
   int kept_open[2];
@@ -122,11 +112,11 @@ TEST(LaunchDetached, TheProgramGetsTheStandardStreamsOnlyInASessionOfItsOwn) {
 
 TEST(LaunchDetached, AProgramThatCannotStartIsAnError) {
   ScratchFolder scratch;
-  const fs::path not_a_program = scratch.path() / "not-a-program";
+  const fs::path not_a_program = scratch.fs_path() / "not-a-program";
   std::ofstream(not_a_program) << "\x7f"
                                   "ELF garbage";
   fs::permissions(not_a_program, fs::perms::owner_all);
-  const fs::path not_executable = scratch.path() / "not-executable";
+  const fs::path not_executable = scratch.fs_path() / "not-executable";
   std::ofstream(not_executable) << "#!/bin/sh\n";
 
   struct Case {
@@ -136,7 +126,7 @@ TEST(LaunchDetached, AProgramThatCannotStartIsAnError) {
   const Case cases[] = {
       {"velmora-no-such-program", "cannot start velmora-no-such-program: not found"},
       {not_executable.string(), "cannot start " + not_executable.string() + ": not found"},
-      {scratch.path().string(), "cannot start " + scratch.path().string() + ": not found"},
+      {scratch.path(), "cannot start " + scratch.path() + ": not found"},
       {not_a_program.string(),
        "cannot start " + not_a_program.string() + ": Exec format error (os error 8)"},
   };

@@ -1,7 +1,5 @@
 #include "qt/profile_folders.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,36 +7,33 @@
 #include <set>
 #include <string>
 
+#include "../scratch_folder.h"
+
 namespace shell::qt {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A user's home for the engine to leave its folders in.
 class ScratchHome {
  public:
-  ScratchHome() {
-    std::string pattern = (fs::temp_directory_path() / "profile-folders-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchHome() { fs::remove_all(path_); }
-
-  fs::path operator/(const std::string& relative) const { return path_ / relative; }
+  fs::path operator/(const std::string& relative) const { return folder_.fs_path() / relative; }
 
   void write(const std::string& relative) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative) << relative;
+    fs::create_directories((*this / relative).parent_path());
+    std::ofstream(*this / relative) << relative;
   }
 
   // Every entry below the home, relative to it.
   std::set<std::string> entries() const {
     std::set<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(path_))
-      found.insert(fs::relative(entry.path(), path_).string());
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.fs_path()))
+      found.insert(fs::relative(entry.path(), folder_.fs_path()).string());
     return found;
   }
 
  private:
-  fs::path path_;
+  fakes::ScratchFolder folder_;
 };
 
 constexpr char kApplication[] = ".local/share/app";
