@@ -174,7 +174,14 @@ export async function launchShell(options = {}) {
     },
     async waitForLog(pattern, timeout = 20000) {
       const test = (line) => (typeof pattern === 'string' ? line === pattern : pattern.test(line));
-      return waitFor(() => shell.logLines().find(test), { timeout, what: `log line ${pattern}` });
+      try {
+        return await waitFor(() => shell.logLines().find(test), { timeout, what: `log line ${pattern}` });
+      } catch (error) {
+        // What the program did instead: its log so far, what it printed and whether it still runs.
+        const status = exitStatus ? `exited ${JSON.stringify(exitStatus)}` : 'still running';
+        error.message += `\nlog:\n${shell.log()}output:\n${output}\n(${status})`;
+        throw error;
+      }
     },
     openedInBrowser() {
       const file = path.join(browserStandIn, 'opened.txt');
