@@ -3,7 +3,8 @@
 // The in-app pop-up windows: the engine's own windows in the main view's profile, with the page
 // that asked for them as their opener, and the list of those open. The shell's scripts and the
 // main view's handlers are not attached to them; only the rules for new windows and for schemes
-// the engine does not load apply in them too.
+// the engine does not load apply in them too, and, as everywhere in the profile, a page opens a
+// window only with the user's action.
 
 #include <QObject>
 #include <QPointer>

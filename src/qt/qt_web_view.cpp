@@ -51,6 +51,10 @@ QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewS
   engine_made_folders_.remove();
   profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  // Pop-ups only with the user's action, one per click or key, as a browser's pop-up blocker
+  // lets them through: a window.open that no action started gets no window, and the engine asks
+  // nothing of the shell for it. Every page of the profile takes this, the pop-ups' own included.
+  profile_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   if (!spec_.language.empty()) {
     profile_->setHttpAcceptLanguage(QString::fromStdString(spec_.language));
   }

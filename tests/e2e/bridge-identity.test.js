@@ -16,6 +16,7 @@ import {
   makeTempDir,
   startTrayHost,
   chooseTrayMenuItem,
+  clickAt,
 } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
@@ -308,23 +309,38 @@ test('while the picker is shown only the picker switches, even for senders that 
     // A pop-up of the server's page holding a sandboxed frame, and a pop-up that a sandboxed frame
     // of the page opened (a document with an opaque origin at the top of its window), both posting
     // for the attacker's site with the secret.
-    await shell.evaluate(`(() => {
-      const popup = window.open('', 'one', 'width=60,height=60');
-      const frame = popup.document.createElement('iframe');
-      frame.setAttribute('sandbox', 'allow-scripts');
-      frame.srcdoc = ${JSON.stringify(`<script>${post(attacker)}</script>`)};
-      popup.document.body.appendChild(frame);
-      const opener = document.createElement('iframe');
-      opener.setAttribute('sandbox', 'allow-scripts allow-popups');
-      opener.srcdoc = ${JSON.stringify(`<script>
-        var popup = window.open('', 'two', 'width=60,height=60');
-        var script = popup.document.createElement('script');
-        script.textContent = ${JSON.stringify(post(attacker))};
-        popup.document.body.appendChild(script);
-      </script>`)};
-      document.body.appendChild(opener);
-    })()`);
-    await waitFor(async () => (await shell.targets()).filter((t) => t.type === 'page').length >= 3, { what: 'the two pop-ups' });
+    // (The page opens its pop-up as if the user had just acted; the sandboxed frame opens its own
+    // at a real click in it.)
+    await shell.evaluate(
+      `(() => {
+        const popup = window.open('', 'one', 'width=60,height=60');
+        const frame = popup.document.createElement('iframe');
+        frame.setAttribute('sandbox', 'allow-scripts');
+        frame.srcdoc = ${JSON.stringify(`<script>${post(attacker)}</script>`)};
+        popup.document.body.appendChild(frame);
+        const opener = document.createElement('iframe');
+        opener.setAttribute('sandbox', 'allow-scripts allow-popups');
+        opener.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px; border: 0';
+        opener.srcdoc = ${JSON.stringify(`<style>html, body { height: 100%; margin: 0 }</style><script>
+          addEventListener('click', function () {
+            var popup = window.open('', 'two', 'width=60,height=60');
+            var script = popup.document.createElement('script');
+            script.textContent = ${JSON.stringify(post(attacker))};
+            popup.document.body.appendChild(script);
+          }, { once: true });
+        </script>`)};
+        document.body.appendChild(opener);
+      })()`,
+      { userGesture: true },
+    );
+    await waitFor(
+      async () => {
+        await clickAt(page, 100, 100);
+        await sleep(300);
+        return (await shell.targets()).filter((t) => t.type === 'page').length >= 3;
+      },
+      { what: 'the two pop-ups' },
+    );
 
     await openPicker(shell);
     await sleep(2000);
@@ -350,11 +366,23 @@ test('a blob: document of another site opens neither in the window nor in a pop-
   const removeFrame = attacker.route('GET', '/frame', (req, res) =>
     html(
       res,
-      attackerFrame(`
-        window.popupOpened = window.open(${blob}, 'blob', 'width=60,height=60') !== null;
-        var tiny = window.open('', 'tiny', 'width=60,height=60');
-        tiny.location = tiny.URL.createObjectURL(new tiny.Blob(['<p>attacker in the pop-up</p>'], { type: 'text/html' }));
-        top.location = ${blob};`),
+      // One pop-up per click, as the engine lets them through: the first click asks for a pop-up
+      // holding a blob: document of the frame; the second opens an empty pop-up and sends it to
+      // one, and sends the window to one.
+      `<script>
+        var clicks = 0;
+        addEventListener('click', function () {
+          parent.postMessage('attacker clicked', '*');
+          if (++clicks === 1) {
+            window.open(${blob}, 'blob', 'width=60,height=60');
+            return;
+          }
+          var tiny = window.open('', 'tiny', 'width=60,height=60');
+          tiny.location = tiny.URL.createObjectURL(new tiny.Blob(['<p>attacker in the pop-up</p>'], { type: 'text/html' }));
+          top.location = ${blob};
+        });
+        parent.postMessage('attacker ready', '*');
+      </script>`,
     ),
   );
   const shell = await launchShell({ server: server.url });
@@ -363,6 +391,9 @@ test('a blob: document of another site opens neither in the window nor in a pop-
     const page = await shell.mainPage();
     await shell.evaluate(`location.href = '/with-attacker'`);
     await waitFor(() => shell.evaluate('window.attackerReady === true').catch(() => false), { what: "the attacker's frame" });
+    await clickIntoAttacker(shell, page);
+    await sleep(500);
+    await shell.evaluate('window.attackerClicked = false');
     await clickIntoAttacker(shell, page);
     await waitFor(async () => (await shell.targets()).filter((t) => t.type === 'page').length >= 2, {
       what: 'the small pop-up',

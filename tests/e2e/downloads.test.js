@@ -89,7 +89,7 @@ test('only the current server\'s own documents in the window save files; one wit
     // of the server's origin.
     await shell.evaluate(`document.getElementById('foreign').contentWindow.postMessage({ save: '.xsessionrc', text: 'frame' }, '*'); true`);
     await shell.evaluate(`document.getElementById('sandboxed').contentWindow.postMessage({ save: '.bashrc', text: 'sandboxed' }, '*'); true`);
-    await shell.evaluate(`window.popup = window.open('/popup', 'popup', 'width=300,height=200'); true`);
+    await shell.evaluate(`window.popup = window.open('/popup', 'popup', 'width=300,height=200'); true`, { userGesture: true });
     await waitFor(() => server.requests.some((r) => r.path === '/popup'), { what: 'the pop-up' });
     await sleep(1500);
     assert.deepEqual(listing(downloads), []);

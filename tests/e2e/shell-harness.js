@@ -3,6 +3,7 @@
 //   const shell = await launchShell({ server: notesServer.url + '/' });
 //   const page = await shell.mainPage();            // chrome-remote-interface client of the main view
 //   await shell.evaluate('location.href');          // runs in the main view's document
+//   await shell.evaluate('open("/x")', { userGesture: true });  // as if the user had just acted
 //   await shell.click('#modeFolders');              // real input of the main view: a click,
 //   await shell.press('Enter');                     // a key, typed text
 //   await shell.type('text');
@@ -217,13 +218,17 @@ export async function launchShell(options = {}) {
       clients.push(client);
       return client;
     },
-    // Evaluates an expression in the main view's document and returns its value.
-    async evaluate(expression, client) {
+    // Evaluates an expression in the main view's document (or in `client`'s) and returns its
+    // value. With `userGesture`, the expression runs as if the user had just acted in the
+    // document: for tests of what the shell's policy does with a pop-up, not of whether the user
+    // acted (real input is `click`, `press` and `clickAt`).
+    async evaluate(expression, { client, userGesture = false } = {}) {
       const page = client ?? (shell._page ??= await shell.mainPage());
       const { result, exceptionDetails } = await page.Runtime.evaluate({
         expression,
         awaitPromise: true,
         returnByValue: true,
+        userGesture,
       });
       if (exceptionDetails) throw new Error(`evaluation failed: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
       return result.value;

@@ -95,6 +95,43 @@ before(async () => {
   server.route('GET', '/popup-child', (req, res) =>
     html(res, page(`<script>opener.postMessage('child with opener', '*');</script>`)),
   );
+  // Pop-ups tried by the page, by a frame of another site and by a sandboxed frame that may open
+  // them: two at load and ten from a timer each, without the user's action; then, in a frame, one
+  // per click. Every try without an action is counted in the page (`tried`, and `opened` for
+  // those that got a window).
+  const popupTries = (who, server) => `<script>
+    const report = (message) => (parent === window ? window : parent).postMessage(message, '*');
+    const open = (url) => window.open(url, '_blank', 'width=200,height=200');
+    const tryOpen = (url) => report({ tried: open(url) !== null });
+    const tryBoth = (when) => {
+      tryOpen('${server}/blank?${who}-' + when);
+      tryOpen('${FOREIGN}/${who}-' + when);
+    };
+    tryBoth('load');
+    let ticks = 0;
+    const timer = setInterval(() => { tryBoth('timer'); if (++ticks === 5) clearInterval(timer); }, 100);
+    const onClick = [() => open('${server}/blank?${who}-click'), () => open('${FOREIGN}/${who}-click')];
+    let clicks = 0;
+    if (parent !== window) addEventListener('click', () => { onClick[clicks++]?.(); report('${who} clicked'); });
+  </script>`;
+  other.route('GET', '/popup-frame', (req, res) => html(res, page(popupTries('frame', server.url))));
+  server.route('GET', '/popup-tries', (req, res) =>
+    html(
+      res,
+      page(`<style>body { margin: 0 } iframe { position: absolute; left: 0; border: 0; width: 400px; height: 150px }
+          a, button { position: absolute; left: 10px; font-size: 20px }</style>
+        <script>window.tried = 0; window.opened = 0; window.frameClicks = 0;
+          addEventListener('message', (e) => {
+            if (typeof e.data === 'object' && 'tried' in e.data) { tried++; if (e.data.tried) opened++; }
+            if (e.data === 'frame clicked') frameClicks++;
+          });</script>
+        <iframe style="top: 0" src="${other.url}/popup-frame"></iframe>
+        <iframe style="top: 160px" sandbox="allow-scripts allow-popups" srcdoc="${popupTries('sandboxed', server.url).replace(/"/g, '&quot;')}"></iframe>
+        <a id="blank-link" style="top: 330px" target="_blank" href="/blank?link">new window</a>
+        <button id="open-foreign" style="top: 380px" onclick="window.open('${FOREIGN}/top-click', '_blank')">away</button>
+        ${popupTries('top', '')}`),
+    ),
+  );
   server.route('GET', '/links', (req, res) =>
     html(res, page(`<a id="foreign" href="${FOREIGN}/clicked">away</a><a id="local" href="/blank?x=1">here</a>`)),
   );
@@ -232,21 +269,95 @@ test('foreign links, redirects and pop-ups go to the default browser; in-app pop
 
     // A foreign pop-up: no window for the page (the engine hands back a window that is closed at
     // once), the browser gets the address.
-    const noWindow = await shell.evaluate(`new Promise((resolve) => {
-      const popup = window.open('${FOREIGN}/popup');
-      setTimeout(() => resolve(popup === null || popup.closed), 300);
-    })`);
+    const noWindow = await shell.evaluate(
+      `new Promise((resolve) => {
+        const popup = window.open('${FOREIGN}/popup');
+        setTimeout(() => resolve(popup === null || popup.closed), 300);
+      })`,
+      { userGesture: true },
+    );
     assert.equal(noWindow, true);
     await waitFor(() => shell.openedInBrowser().includes(`${FOREIGN}/popup`), { what: 'the foreign pop-up' });
 
     // An in-app pop-up opens inside with the page as its opener; the sign-in pop-up posts back.
-    const received = await shell.evaluate(`new Promise((resolve) => {
-      addEventListener('message', (e) => resolve(e.data), { once: true });
-      window.signIn = window.open('/v1/login/widget/yandex', 'signin', 'width=480,height=600');
-    })`);
+    const received = await shell.evaluate(
+      `new Promise((resolve) => {
+        addEventListener('message', (e) => resolve(e.data), { once: true });
+        window.signIn = window.open('/v1/login/widget/yandex', 'signin', 'width=480,height=600');
+      })`,
+      { userGesture: true },
+    );
     assert.equal(received.type, 'velmora:login');
     assert.equal(typeof received.token, 'string');
     assert.deepEqual(shell.openedInBrowser().filter((u) => u.includes('/v1/login')), []);
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('pages open pop-ups only with the user\'s action: none without one, one per click', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  const pages = async () => (await shell.targets()).filter((t) => t.type === 'page').map((t) => t.url).sort();
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const page = await shell.mainPage();
+    await shell.evaluate(`location.href = '/popup-tries'`);
+    // The page, the frame of another site and the sandboxed frame each try 12 times.
+    await waitFor(() => shell.evaluate('window.tried === 36').catch(() => false), { what: 'every try without a click' });
+    await sleep(500);
+    assert.equal(await shell.evaluate('window.opened'), 0);
+    assert.deepEqual(await pages(), [`${server.url}/popup-tries`]);
+    assert.deepEqual(shell.openedInBrowser(), []);
+
+    // Real clicks in the frame of another site: the first opens its in-app pop-up, the second
+    // hands its foreign address to the browser. (A click that comes before the page takes input
+    // is made again.)
+    for (const clicks of [1, 2]) {
+      await waitFor(
+        async () => {
+          if ((await shell.evaluate('window.frameClicks')) < clicks) await clickAt(page, 200, 75);
+          await sleep(300);
+          return (await shell.evaluate('window.frameClicks')) >= clicks;
+        },
+        { what: `click ${clicks} in the frame` },
+      );
+    }
+    await waitFor(async () => (await pages()).includes(`${server.url}/blank?frame-click`), { what: "the frame's pop-up" });
+    await waitFor(() => shell.openedInBrowser().includes(`${FOREIGN}/frame-click`), { what: "the frame's foreign address" });
+    // The page's own link aimed at a new window and its button that opens one.
+    await shell.click('#blank-link');
+    await waitFor(async () => (await pages()).includes(`${server.url}/blank?link`), { what: 'the pop-up of the link' });
+    await shell.click('#open-foreign');
+    await waitFor(() => shell.openedInBrowser().includes(`${FOREIGN}/top-click`), { what: "the page's foreign address" });
+
+    // A pop-up opens nothing without the user's action either.
+    const target = (await shell.targets()).find((t) => t.type === 'page' && t.url === `${server.url}/blank?link`);
+    const popup = await shell.client(target);
+    const fromPopup = await shell.evaluate(`[window.open('/blank?from-popup'), window.open('${FOREIGN}/from-popup')].map(String)`, {
+      client: popup,
+    });
+    assert.deepEqual(fromPopup, ['null', 'null']);
+    await sleep(1000);
+    assert.deepEqual(await pages(), [`${server.url}/blank?frame-click`, `${server.url}/blank?link`, `${server.url}/popup-tries`]);
+    assert.deepEqual(shell.openedInBrowser(), [`${FOREIGN}/frame-click`, `${FOREIGN}/top-click`]);
+    assert.equal(await shell.evaluate('window.opened'), 0);
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('the sign-in pop-up of the notes page opens with a real click and signs in', { skip }, async () => {
+  const shell = await launchShell({ server: server.url });
+  try {
+    await waitFor(() => shell.evaluate(`document.querySelector('#loginProviders .login-provider') !== null`).catch(() => false), {
+      what: 'the provider button',
+    });
+    await shell.click('#loginProviders .login-provider');
+    await waitFor(() => shell.evaluate(`document.getElementById('loginGate').classList.contains('hidden')`), {
+      what: 'the sign-in through the pop-up',
+    });
+    assert.equal(typeof (await shell.evaluate(`localStorage.getItem('cw_user_token')`)), 'string');
+    assert.deepEqual(shell.openedInBrowser(), []);
   } finally {
     await shell.stop();
   }
@@ -381,7 +492,7 @@ test('console messages of frames and pop-ups reach standard error escaped, one l
     await shell.waitForLog(/^page load finished /);
     await shell.evaluate(`location.href = '/with-console-frame'`);
     await waitFor(() => shell.output().includes('frame says'), { what: "the frame's console message" });
-    await shell.evaluate(`window.open('/blank', 'console', 'width=300,height=200'); true`);
+    await shell.evaluate(`window.open('/blank', 'console', 'width=300,height=200'); true`, { userGesture: true });
     const target = await waitFor(
       async () => (await shell.targets()).find((t) => t.type === 'page' && t.url.endsWith('/blank')),
       { what: 'the pop-up' },
@@ -543,7 +654,7 @@ test('links in frames and pop-ups to other schemes go through the link policy', 
     assert.equal(await shell.evaluate('location.href'), `${server.url}/with-scheme-frame`);
 
     // The same in an in-app pop-up.
-    await shell.evaluate(`window.open('/popup-scheme-links', 'links', 'width=400,height=300'); true`);
+    await shell.evaluate(`window.open('/popup-scheme-links', 'links', 'width=400,height=300'); true`, { userGesture: true });
     const target = await waitFor(
       async () => (await shell.targets()).find((t) => t.type === 'page' && t.url.endsWith('/popup-scheme-links')),
       { what: 'the pop-up' },
@@ -571,15 +682,17 @@ test('a pop-up opens further windows by the same policy', { skip }, async () => 
   const shell = await launchShell({ server: server.url });
   try {
     await shell.waitForLog(/^page load finished /);
-    await shell.evaluate(`window.open('/popup-opener', 'opener', 'width=400,height=300'); true`);
+    await shell.evaluate(`window.open('/popup-opener', 'opener', 'width=400,height=300'); true`, { userGesture: true });
     const target = await waitFor(
       async () => (await shell.targets()).find((t) => t.type === 'page' && t.url.endsWith('/popup-opener')),
       { what: 'the pop-up' },
     );
     const popup = await shell.client(target);
     await popup.Runtime.enable();
+    // Opening windows is what this test is about, not the user's action: each runs as if the user
+    // had just acted in the pop-up.
     const inPopup = async (expression) => {
-      const { result, exceptionDetails } = await popup.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true });
+      const { result, exceptionDetails } = await popup.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true, userGesture: true });
       if (exceptionDetails) throw new Error(exceptionDetails.text);
       return result.value;
     };
