@@ -8,6 +8,8 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import {
+  htmlPage,
+  sendHtml,
   launchShell,
   shellUnavailable,
   startOtherOriginServer,
@@ -26,10 +28,7 @@ let attacker; // a site of another origin (localhost), shown in a frame of the s
 
 const addressOf = (site) => `${site.url}/tavrin/`;
 
-function html(res, body) {
-  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-  res.end(`<!DOCTYPE html><html><head><meta charset="UTF-8"><title>test page</title></head><body>${body}</body></html>`);
-}
+const html = (res, body) => sendHtml(res, htmlPage(body, 'test page'));
 
 // A JavaScript string literal of `text` that may stand inside a script element.
 const scriptLiteral = (text) => JSON.stringify(text).replace(/<\//g, '<\\/');

@@ -8,16 +8,13 @@ import { mkdirSync, mkdtempSync, writeFileSync, readFileSync, readdirSync, exist
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, startOtherOriginServer, waitFor, makeTempDir, sleep, clickInMainWindow } from './shell-harness.js';
+import { htmlPage, sendHtml, launchShell, shellUnavailable, startOtherOriginServer, waitFor, makeTempDir, sleep, clickInMainWindow } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 let server; // the notes server the shell points at (127.0.0.1)
 let other; // a server of another origin (localhost)
 
-function html(res, body) {
-  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-  res.end(`<!DOCTYPE html><html><head><meta charset="UTF-8"></head><body>${body}</body></html>`);
-}
+const html = (res, body) => sendHtml(res, htmlPage(body));
 
 // Saves a text as a file the way the notes page exports a note: a link to a blob: URL of the
 // document's origin, clicked by script.

@@ -62,6 +62,18 @@ export async function startOtherOriginServer() {
   return other;
 }
 
+// An HTML document of `body`, titled `title` when one is given.
+export function htmlPage(body, title) {
+  const head = `<meta charset="UTF-8">${title === undefined ? '' : `<title>${title}</title>`}`;
+  return `<!DOCTYPE html><html><head>${head}</head><body>${body}</body></html>`;
+}
+
+// Answers a request of a test server with `text` as HTML.
+export function sendHtml(res, text, headers = {}) {
+  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', ...headers });
+  res.end(text);
+}
+
 // A folder with an `xdg-open` that appends each URL it is given to `<folder>/opened.txt` and
 // keeps, per launch, all its arguments and its environment (`launch-<n>.args`, `launch-<n>.env`,
 // NUL-separated).

@@ -5,6 +5,8 @@ import { readFileSync, existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import {
+  htmlPage,
+  sendHtml,
   launchShell,
   shellUnavailable,
   startOtherOriginServer,
@@ -25,10 +27,7 @@ let serverA;
 let serverB;
 let foreign; // another origin, for frames
 
-function html(res, text) {
-  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-  res.end(`<!DOCTYPE html><html><head><meta charset="UTF-8"></head><body>${text}</body></html>`);
-}
+const html = (res, text) => sendHtml(res, htmlPage(text));
 
 before(async () => {
   if (skip) return;

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { launchShell, shellUnavailable, startOtherOriginServer, waitFor, makeTempDir, sleep, findWindows, clickAt } from './shell-harness.js';
+import { htmlPage, sendHtml, launchShell, shellUnavailable, startOtherOriginServer, waitFor, makeTempDir, sleep, findWindows, clickAt } from './shell-harness.js';
 
 const run = promisify(execFile);
 
@@ -17,14 +17,8 @@ let other; // a server of another origin (localhost)
 
 const FOREIGN = 'http://foreign.invalid';
 
-function page(body) {
-  return `<!DOCTYPE html><html><head><meta charset="UTF-8"><title>test page</title></head><body>${body}</body></html>`;
-}
-
-function html(res, text, headers = {}) {
-  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', ...headers });
-  res.end(text);
-}
+const page = (body) => htmlPage(body, 'test page');
+const html = sendHtml;
 
 // What a document can see of the shell's scripts.
 const REPORT_SCRIPT = `<script>
