@@ -30,7 +30,7 @@ class Platform {
   // how views draw, the engine's extra arguments (`browser_args`, split as a command line splits
   // them) and the input rules of the view's widgets. An error when the engine cannot take them.
   virtual Status configure_engine(const std::string& browser_args) = 0;
-  // Builds the main view inside `window` and navigates it to the spec's start address; the
+  // Builds the main view inside `window` and navigates it to `spec`'s start address; the
   // engine is set up first.
   virtual Result<std::unique_ptr<WebView>> create_web_view(Window& window, WebViewSpec spec) = 0;
   // Builds the notification-area icon; nullptr when there is no notification area or it fails.
