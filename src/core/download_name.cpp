@@ -8,17 +8,6 @@ namespace {
 // Enough for any folder a person keeps; past it something is wrong, and the download is refused.
 constexpr int kMaxNumber = 9999;
 
-// The scalar value of the well-formed UTF-8 sequence `bytes` (one character).
-char32_t decode(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (bytes.size() == 1)
-    return lead;
-  char32_t value = lead & (0x7F >> bytes.size());
-  for (const char byte : bytes.substr(1))
-    value = (value << 6) | (static_cast<unsigned char>(byte) & 0x3F);
-  return value;
-}
-
 // Characters no file name of a download holds: controls, line breaks, what changes the order or
 // the visibility of the text around it, non-characters, and what other systems' file names
 // cannot hold.
@@ -70,18 +59,13 @@ std::string safe_download_name(std::string_view suggested) {
       slash == std::string_view::npos ? suggested : suggested.substr(slash + 1);
   std::string safe;
   for (std::size_t pos = 0; pos < name.size();) {
-    const std::size_t length = well_formed_utf8_length(name, pos);
-    if (length == 0) {
-      safe += '_';
-      ++pos;
-      continue;
-    }
-    const std::string_view character = name.substr(pos, length);
-    if (is_unwanted(decode(character)))
+    char32_t character;
+    const std::size_t length = decode_utf8_character(name, pos, character);
+    if (length == 0 || is_unwanted(character))
       safe += '_';
     else
-      safe += character;
-    pos += length;
+      safe += name.substr(pos, length);
+    pos += length == 0 ? 1 : length;
   }
   safe = trim_unicode_whitespace(safe);
   while (!safe.empty() && safe.front() == '.')

@@ -53,27 +53,23 @@ std::string escape_control_characters(std::string_view text) {
   };
   size_t pos = 0;
   while (pos < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const size_t length = well_formed_utf8_length(text, pos);
+    char32_t c;
+    const size_t length = decode_utf8_character(text, pos, c);
     if (length == 0) {
-      append_escape("\\x", lead, 2);
+      append_escape("\\x", static_cast<unsigned char>(text[pos]), 2);
       ++pos;
       continue;
     }
-    const auto second = length > 1 ? static_cast<unsigned char>(text[pos + 1]) : 0;
-    const auto third = length > 2 ? static_cast<unsigned char>(text[pos + 2]) : 0;
-    if (lead == '\n') {
+    if (c == '\n') {
       escaped += "\\n";
-    } else if (lead == '\r') {
+    } else if (c == '\r') {
       escaped += "\\r";
-    } else if (lead == '\t') {
+    } else if (c == '\t') {
       escaped += "\\t";
-    } else if (lead < 0x20 || lead == 0x7F) {
-      append_escape("\\x", lead, 2);
-    } else if (lead == 0xC2 && second <= 0x9F) {  // U+0080 to U+009F: C2 80 to C2 9F
-      append_escape("\\u", second, 4);
-    } else if (lead == 0xE2 && second == 0x80 && (third == 0xA8 || third == 0xA9)) {
-      append_escape("\\u", third == 0xA8 ? 0x2028 : 0x2029, 4);
+    } else if (c < 0x20 || c == 0x7F) {
+      append_escape("\\x", c, 2);
+    } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+      append_escape("\\u", c, 4);
     } else {
       escaped.append(text.substr(pos, length));
     }

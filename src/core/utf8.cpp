@@ -79,6 +79,10 @@ bool is_valid_utf8(std::string_view text) {
 
 std::size_t well_formed_utf8_length(std::string_view text, std::size_t pos) {
   char32_t value;
+  return decode_utf8_character(text, pos, value);
+}
+
+std::size_t decode_utf8_character(std::string_view text, std::size_t pos, char32_t& value) {
   return pos < text.size() ? well_formed_length(text, pos, value, nullptr) : 0;
 }
 

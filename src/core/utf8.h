@@ -14,6 +14,10 @@ bool is_valid_utf8(std::string_view text);
 // when the bytes there are ill-formed or `pos` is at the end.
 std::size_t well_formed_utf8_length(std::string_view text, std::size_t pos);
 
+// The same length, with the character that sequence encodes in `value` (which means nothing when
+// the length is 0).
+std::size_t decode_utf8_character(std::string_view text, std::size_t pos, char32_t& value);
+
 // `text` with every malformed UTF-8 sequence replaced by U+FFFD, one replacement per maximal
 // ill-formed subpart, as a browser's UTF-8 decoder does. Well-formed text comes back unchanged.
 std::string to_well_formed_utf8(std::string_view text);
