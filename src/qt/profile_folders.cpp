@@ -7,10 +7,12 @@
 
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/files.h"
 
 namespace shell::qt {
@@ -26,13 +28,8 @@ bool is_engine_file(std::string_view name) {
     return true;
   if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryPrefix.size() + 6)
     return false;
-  for (const char c : name.substr(kTemporaryPrefix.size())) {
-    const bool letter_or_digit =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letter_or_digit)
-      return false;
-  }
-  return true;
+  const std::string_view suffix = name.substr(kTemporaryPrefix.size());
+  return std::all_of(suffix.begin(), suffix.end(), [](char c) { return is_ascii_alphanumeric(c); });
 }
 
 // An open folder, closed when it goes; invalid when it could not be opened.
