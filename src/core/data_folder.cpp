@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/os_error.h"
 
@@ -68,8 +69,7 @@ std::string resolve_data_folder(const Manifest& manifest, const Environment& env
 }
 
 char32_t slug_map_char(char32_t c) {
-  bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  return keep ? c : U'-';
+  return is_ascii_alphanumeric(static_cast<int>(c)) ? c : U'-';
 }
 
 std::string data_folder_slug(std::string_view text) {

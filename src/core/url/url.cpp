@@ -316,7 +316,7 @@ class Parser {
         return true;
 
       case State::kPort:
-        if (c >= '0' && c <= '9') {
+        if (is_ascii_digit(c)) {
           port_value_ = port_value_ * 10 + (c - '0');
           if (port_value_ > 65535)
             return false;
