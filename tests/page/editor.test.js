@@ -2,11 +2,10 @@
 // changed notes, the server's refusals, the toolbar, the due-date prompt, the preview and keys.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { usePageSuite, probeGet, probeSet, probeCall, eventually } from './harness.js';
+import { usePageSuite, probeGet, probeSet, probeCall, eventually, nextFrames } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 // The preview follows the text in the next frame: after this, a frame's callbacks have run.
-const nextFrame = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
 const isOpen = (page) => page.evaluate(() => ({
   modal: !document.getElementById('modal').classList.contains('hidden'),
   bodyClass: document.body.classList.contains('modal-open'),
@@ -358,11 +357,11 @@ describe('note editor', () => {
     }));
     assert.deepEqual(await previewState(), { html: '', before: '"Предпросмотр появится здесь"' });
     await page.fill('#editBody', '# Привет\n- [x] <b>жирный</b>');
-    await nextFrame(page);
+    await nextFrames(page);
     assert.equal((await previewState()).html,
       '<h1>Привет</h1>\n<ul class="task-list"><li class="task-item done"><input type="checkbox" disabled="" checked="" data-task-index="0"> <span>&lt;b&gt;жирный&lt;/b&gt;</span></li></ul>');
     await page.fill('#editBody', '  \n  ');
-    await nextFrame(page);
+    await nextFrames(page);
     assert.deepEqual(await previewState(), { html: '', before: '"Предпросмотр появится здесь"' });
 
     // Opening draws it from the note at once.
@@ -392,10 +391,10 @@ describe('note editor', () => {
       return drawnDuringInput;
     });
     assert.deepEqual(seen, ['', '', '', ''], 'an input does not draw');
-    await nextFrame(page);
+    await nextFrames(page);
     assert.deepEqual(await page.evaluate(() => window.previewRenders), ['*abc*']);
     assert.equal(await page.$eval('#preview', (p) => p.innerHTML), '<p><em>abc</em></p>');
-    await nextFrame(page);
+    await nextFrames(page);
     assert.equal(await page.evaluate(() => window.previewRenders.length), 1, 'no drawing without input');
   });
 
@@ -424,7 +423,7 @@ describe('note editor', () => {
         area.value = text;
         area.dispatchEvent(new InputEvent('input', { bubbles: true }));
       }, body);
-      await nextFrame(page);
+      await nextFrames(page);
       const [drawn, whole] = await page.evaluate(() => {
         const reference = document.createElement('div');
         const text = document.getElementById('editBody').value;
@@ -439,13 +438,13 @@ describe('note editor', () => {
       area.value = '# Заголовок\n\nабзац\n\nхвост';
       area.dispatchEvent(new InputEvent('input', { bubbles: true }));
     });
-    await nextFrame(page);
+    await nextFrames(page);
     await page.$eval('#preview', (p) => { p.firstElementChild.dataset.kept = 'yes'; });
     await page.$eval('#editBody', (area) => {
       area.value += ' и ещё';
       area.dispatchEvent(new InputEvent('input', { bubbles: true }));
     });
-    await nextFrame(page);
+    await nextFrames(page);
     assert.equal(await page.$eval('#preview', (p) => p.innerHTML),
       '<h1 data-kept="yes">Заголовок</h1>\n<p>абзац</p>\n<p>хвост и ещё</p>');
 
@@ -455,11 +454,11 @@ describe('note editor', () => {
       area.dispatchEvent(new InputEvent('input', { bubbles: true }));
     }, text);
     await retype('абзац\n\nхвост и ещё');
-    await nextFrame(page);
+    await nextFrames(page);
     await page.$eval('#preview', (p) => { p.firstElementChild.dataset.kept = 'yes'; });
     assert.equal(await page.$eval('#preview', (p) => p.innerHTML), '<p data-kept="yes">абзац</p>\n<p>хвост и ещё</p>');
     await retype('новое\n\nабзац\n\nхвост и ещё');
-    await nextFrame(page);
+    await nextFrames(page);
     assert.equal(await page.$eval('#preview', (p) => p.innerHTML),
       '<p>новое</p>\n<p data-kept="yes">абзац</p>\n<p>хвост и ещё</p>');
   });
@@ -471,7 +470,7 @@ describe('note editor', () => {
     // headings of the first parts of chunks.
     let body = longBody(400);
     await retype(page, body);
-    await nextFrame(page);
+    await nextFrames(page);
     const [drawn, whole, chunkCount] = await chunkedContents(page);
     assert.equal(drawn, whole);
     assert.ok(chunkCount >= 400 / 96, `${chunkCount} chunks`);
@@ -483,10 +482,10 @@ describe('note editor', () => {
     const run = CHUNK_TEST_KINDS[1](Number(/Абзац (\d+)/.exec(firstParagraph)[1]));
     body = body.replace(`${run}\n\n`, `${run}\n\n## Вставка\n\n`);
     await retype(page, body);
-    await nextFrame(page);
+    await nextFrames(page);
     body = body.replace(`${run}\n\n`, '');
     await retype(page, body);
-    await nextFrame(page);
+    await nextFrames(page);
     await placedAsWhole(page, 'a heading at the start of a chunk');
 
     let seed = 11;
@@ -501,7 +500,7 @@ describe('note editor', () => {
       body = next(4) ? body.slice(0, lineStart) + pieces[next(pieces.length)] + body.slice(lineStart)
         : body.slice(0, lineStart) + body.slice(lineStart + 1 + next(40));
       await retype(page, body);
-      await nextFrame(page);
+      await nextFrames(page);
       const [drawnNow, wholeNow] = await chunkedContents(page);
       assert.equal(drawnNow, wholeNow, `step ${step}`);
     }
@@ -513,7 +512,7 @@ describe('note editor', () => {
     await openWith(page, () => page.click('#newNote'));
     let body = longBody(400);
     await retype(page, body);
-    await nextFrame(page);
+    await nextFrames(page);
     await placedAsWhole(page, 'drawn at once');
     // The first paragraph in view at the top of the preview.
     await page.evaluate(() => {
@@ -539,7 +538,7 @@ describe('note editor', () => {
     for (const n of [paragraphs.inView, ...far]) {
       body = body.replace(`Абзац ${n} с`, `Абзац ${n} с ${'длинным текстом '.repeat(40)}и`);
       await retype(page, body);
-      await nextFrame(page);
+      await nextFrames(page);
     }
     const [drawn, whole] = await chunkedContents(page);
     assert.equal(drawn, whole);
@@ -573,7 +572,7 @@ describe('note editor', () => {
     const { page } = await pageWith([]);
     await openWith(page, () => page.click('#newNote'));
     await retype(page, longBody(400));
-    await nextFrame(page);
+    await nextFrames(page);
     await placedAsWhole(page, 'drawn at once');
     // The caret at the end, where the text and the preview show.
     await page.$eval('#editBody', (area) => {
@@ -592,7 +591,7 @@ describe('note editor', () => {
     const pieces = [' и ещё', ...Array.from({ length: paragraphs }, (_, i) => `\n\nНовый абзац ${i}`), '\n\n- [ ] новое дело', '\n\n## Конец'];
     for (const piece of pieces) {
       await page.keyboard.type(piece);
-      await nextFrame(page);
+      await nextFrames(page);
       const [drawn, whole] = await chunkedContents(page);
       assert.equal(drawn, whole, JSON.stringify(piece));
     }
@@ -610,7 +609,7 @@ describe('note editor', () => {
       for (const id of ['editBody', 'preview']) document.getElementById(id).style.height = '200px';
     });
     await page.fill('#editBody', Array.from({ length: 200 }, (_, i) => `Строка ${i}\n`).join('\n'));
-    await nextFrame(page);
+    await nextFrames(page);
     const ranges = await page.evaluate(() => ['editBody', 'preview'].map((id) => {
       const node = document.getElementById(id);
       return node.scrollHeight - node.clientHeight;

@@ -259,6 +259,13 @@ export async function eventually(check, { timeout = 5000, interval = 20, message
   }
 }
 
+// Resolves once the page has drawn `count` more frames.
+export async function nextFrames(page, count = 1) {
+  await page.evaluate(async (frames) => {
+    for (let i = 0; i < frames; i++) await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  }, count);
+}
+
 // Notes with strictly increasing update times, oldest first: note i is updated at base + i minutes.
 export function datedNotes(count, fields = (i) => ({ title: `Заметка ${i}`, body: `Текст ${i}` })) {
   const base = Date.parse('2024-01-01T00:00:00.000Z');

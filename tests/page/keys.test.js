@@ -2,7 +2,7 @@
 // takes a key and when it leaves the key alone, and the trees' Right and Left.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { usePageSuite, probeGet, probeCall, eventually } from './harness.js';
+import { usePageSuite, probeGet, probeCall, eventually, nextFrames } from './harness.js';
 
 // The marked elements: a note row's title, or a tree row's label.
 const marked = (page) => page.$$eval('.kb-focus', (items) => items.map((item) => {
@@ -223,6 +223,9 @@ describe('sidebar keys', () => {
     await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[2].id, { message: 'the tree note opened' });
     assert.equal(await probeGet(page, 'leftMode'), 'folders');
     await eventually(async () => (await marked(page)).join() === 'вторая в a', { message: 'its mark' });
+    // The tree is drawn anew when the note opens; the keys go on once it is on screen, as a
+    // person's would (a Tab within the same frame can find the new row's "⋯" not yet laid out).
+    await nextFrames(page, 2);
 
     // Space, the button's own key, opens the next one the same way.
     await page.keyboard.press('Tab');

@@ -3,7 +3,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { usePageSuite, probeGet, probeCall, readStorage, eventually, answerDialog } from './harness.js';
+import { usePageSuite, probeGet, probeCall, readStorage, eventually, answerDialog, nextFrames } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const menuOpen = (page) => page.$eval('#ctxMenu', (m) => !m.classList.contains('hidden'));
@@ -50,7 +50,7 @@ describe('context menus', () => {
     const { page } = await open({ signedAs: subject });
     await page.setViewportSize({ width: 1280, height: 800 });
     // The resize event comes with the next frames; it would close a menu opened before it.
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await nextFrames(page, 2);
     await eventually(async () => (await probeGet(page, 'notes')).length === list.length &&
       !(await probeGet(page, 'refreshInFlight')) && (!list.length || (await probeGet(page, 'selectedId'))),
     { message: 'the list' });
