@@ -83,10 +83,15 @@ function repliedNote(reply, context) {
   throw new Error(textOf(context) + NOTE_NOT_FOUND);
 }
 
+// The note as the server holds it now, read with the page's identity; fails as repliedNote does.
+async function fetchNote(id, context) {
+  return repliedNote(await notesCall({ action: "get", id }), context);
+}
+
 // Resolves to true when the note was loaded and shown; failures go to the error banner.
 async function selectNote(id, updateList) {
   try {
-    const note = repliedNote(await notesCall({ action: "get", id }));
+    const note = await fetchNote(id);
     selectedId = id;
     selectedNote = note;
     resetDetailTab();
@@ -165,7 +170,7 @@ async function refreshNotes(autoSelect) {
       ) {
         const id = selectedId;
         try {
-          const note = repliedNote(await notesCall({ action: "get", id }));
+          const note = await fetchNote(id);
           // The user may have picked another note meanwhile; that choice stands.
           if (selectedId === id) {
             selectedNote = note;

@@ -267,7 +267,7 @@ function attachContextMenus() {
 
 // The note as the server holds it now; the actions that save it stop when the reply lacks it.
 async function fullNote(id) {
-  return repliedNote(await notesCall({ action: "get", id }), "Не удалось прочитать заметку: ");
+  return fetchNote(id, "Не удалось прочитать заметку: ");
 }
 
 function noteTagList(note) {

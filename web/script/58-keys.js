@@ -38,13 +38,16 @@ function leftNavContainer() {
 function leftNavItems() {
   const container = leftNavContainer();
   if (!container) return [];
-  return [...container.querySelectorAll(leftMode === "notes" ? ".note-item" : ".folder-main, .tree-note")];
+  return [...container.querySelectorAll(leftNavSelector())];
 }
 
 function isLeftNavItem(element) {
   const container = leftNavContainer();
-  const selector = leftMode === "notes" ? ".note-item" : ".folder-main, .tree-note";
-  return Boolean(container) && container.contains(element) && element.matches(selector);
+  return Boolean(container) && container.contains(element) && element.matches(leftNavSelector());
+}
+
+function leftNavSelector() {
+  return leftMode === "notes" ? ".note-item" : ".folder-main, .tree-note";
 }
 
 // The marked row, else the row that has the input focus, else the current mode's own active row:
