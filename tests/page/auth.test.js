@@ -219,15 +219,23 @@ describe('sign-in gate and account flows', () => {
       assert.equal(server.verifyToken(listCall.headers['x-user-token']), subject);
     });
 
-    it('skips a note that cannot be read and copies the rest', async () => {
-      const subject = `anon:${Math.random()}`;
-      server.seedNotes(subject, anonNotes);
-      // Only the claim's reads: a late request of the previous test's page must not use it up.
-      server.fail({ action: 'get', times: 1, status: 500, subject });
-      const before = server.notesOf('alice').length;
-      await signInWithOldToken(server.issueToken(subject));
-      assert.equal(server.notesRequests('save').length, 1);
-      assert.equal(server.notesOf('alice').length, before + 1);
+    it('skips a note that cannot be read, or whose reply lacks it, and copies the rest', async () => {
+      const failures = [
+        { status: 500 },
+        { body: { ok: true } }, // no note: its copy would be empty
+      ];
+      for (const failure of failures) {
+        const subject = `anon:${Math.random()}`;
+        server.seedNotes(subject, anonNotes);
+        // Only the claim's reads: a late request of the previous test's page must not use it up.
+        server.fail({ action: 'get', times: 1, subject, ...failure });
+        const before = server.notesOf('alice').length;
+        await signInWithOldToken(server.issueToken(subject));
+        const saves = server.notesRequests('save');
+        assert.equal(saves.length, 1, JSON.stringify(failure));
+        assert.notEqual(saves[0].body.body, '', JSON.stringify(failure));
+        assert.equal(server.notesOf('alice').length, before + 1, JSON.stringify(failure));
+      }
     });
 
     it('copies nothing when declined, and the sign-in still holds', async () => {
