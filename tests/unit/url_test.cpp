@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/url/idna.h"
 #include "core/url/url.h"
@@ -136,31 +137,52 @@ TEST(UrlTestData, EveryCaseMatchesTheBrowserUrlObject) {
   EXPECT_GT(cases, 0u);
 }
 
-// Each IDNA case goes through the whole parser as the host of https://{input}/x.
-TEST(IdnaTestData, DomainToAsciiMatchesUts46) {
+// A case of the IDNA test data: a domain, what domain to ASCII makes of it (nothing when it
+// refuses it) and the case's comment.
+struct IdnaCase {
+  std::string input;
+  std::optional<std::string> output;
+  std::string comment;
+};
+
+// The cases of IdnaTestV2.json; nothing when the shared data folder does not hold it.
+std::optional<std::vector<IdnaCase>> load_idna_cases() {
   std::optional<json> data = load_shared_data("IdnaTestV2.json");
   if (!data)
-    GTEST_SKIP() << "IdnaTestV2.json not found in the shared data folder";
+    return std::nullopt;
+  std::vector<IdnaCase> cases;
   for (const json& test : *data) {
     if (!test.is_object())
       continue;
-    const std::string input = test.at("input").get<std::string>();
+    IdnaCase& added = cases.emplace_back();
+    added.input = test.at("input").get<std::string>();
+    if (!test["output"].is_null())
+      added.output = test["output"].get<std::string>();
+    added.comment = test.value("comment", "");
+  }
+  return cases;
+}
+
+// Each IDNA case goes through the whole parser as the host of https://{input}/x.
+TEST(IdnaTestData, DomainToAsciiMatchesUts46) {
+  std::optional<std::vector<IdnaCase>> cases = load_idna_cases();
+  if (!cases)
+    GTEST_SKIP() << "IdnaTestV2.json not found in the shared data folder";
+  for (const IdnaCase& test : *cases) {
     // An empty host cannot be written, and these characters would end or split the host.
-    if (input.empty() || input.find_first_of("#%/:?@[\\]") != std::string::npos)
+    if (test.input.empty() || test.input.find_first_of("#%/:?@[\\]") != std::string::npos)
       continue;
-    std::optional<Url> url = parse("https://" + input + "/x");
+    std::optional<Url> url = parse("https://" + test.input + "/x");
     std::string problem;
-    if (test["output"].is_null()) {
+    if (!test.output) {
       if (url)
         problem = "gave " + *url->host + ", expected failure";
-    } else {
-      const std::string expected = test["output"].get<std::string>();
-      if (!url)
-        problem = "failed, expected " + expected;
-      else if (url->host != expected || url->path != "/x")
-        problem = "gave " + url->href() + ", expected host " + expected;
+    } else if (!url) {
+      problem = "failed, expected " + *test.output;
+    } else if (url->host != *test.output || url->path != "/x") {
+      problem = "gave " + url->href() + ", expected host " + *test.output;
     }
-    EXPECT_TRUE(problem.empty()) << "input " << json(input) << " (" << test.value("comment", "")
+    EXPECT_TRUE(problem.empty()) << "input " << json(test.input) << " (" << test.comment
                                  << "): " << problem;
   }
 }
@@ -168,21 +190,15 @@ TEST(IdnaTestData, DomainToAsciiMatchesUts46) {
 // Each IDNA case goes to the domain-to-ASCII step alone too, those that cannot be written in a URL
 // included.
 TEST(IdnaTestData, DomainToAsciiOfEveryCase) {
-  std::optional<json> data = load_shared_data("IdnaTestV2.json");
-  if (!data)
+  std::optional<std::vector<IdnaCase>> cases = load_idna_cases();
+  if (!cases)
     GTEST_SKIP() << "IdnaTestV2.json not found in the shared data folder";
-  for (const json& test : *data) {
-    if (!test.is_object())
-      continue;
-    const std::string input = test.at("input").get<std::string>();
+  for (const IdnaCase& test : *cases) {
     // UTS 46 gives the empty domain back; the URL Standard refuses an empty result.
-    if (input.empty())
+    if (test.input.empty())
       continue;
-    std::optional<std::string> expected;
-    if (!test["output"].is_null())
-      expected = test["output"].get<std::string>();
-    EXPECT_EQ(domain_to_ascii(input), expected)
-        << "input " << json(input) << " (" << test.value("comment", "") << ")";
+    EXPECT_EQ(domain_to_ascii(test.input), test.output)
+        << "input " << json(test.input) << " (" << test.comment << ")";
   }
 }
 
