@@ -71,9 +71,7 @@ after(async () => {
 async function clickIntoAttacker(shell, page) {
   await waitFor(
     async () => {
-      for (const type of ['mousePressed', 'mouseReleased']) {
-        await page.Input.dispatchMouseEvent({ type, x: 200, y: 200, button: 'left', clickCount: 1 });
-      }
+      await clickAt(page, 200, 200);
       await sleep(300);
       // The page may be gone already: then the click did its work.
       return shell.evaluate(`location.pathname !== '/with-attacker' || window.attackerClicked === true`).catch(() => true);

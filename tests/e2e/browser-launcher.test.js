@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync, readFileSync, readdirSync, readlinkSync, existsSync, chmodSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, processStat, descendants } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, processStat, descendants, sendHtml } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 let server;
@@ -13,10 +13,7 @@ let server;
 before(async () => {
   if (skip) return;
   server = await startNotesServer();
-  server.route('GET', '/away', (req, res) => {
-    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    res.end('<a id="away" href="http://foreign.invalid/page">away</a>');
-  });
+  server.route('GET', '/away', (req, res) => sendHtml(res, '<a id="away" href="http://foreign.invalid/page">away</a>'));
 });
 after(async () => {
   await server?.close();

@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, writeFileSync, readFileSync, readdirSync, exist
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { htmlPage, sendHtml, launchShell, shellUnavailable, startOtherOriginServer, waitFor, makeTempDir, sleep, clickInMainWindow } from './shell-harness.js';
+import { htmlPage, sendHtml, makeUserHome, launchShell, shellUnavailable, startOtherOriginServer, waitFor, makeTempDir, sleep, clickInMainWindow } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 let server; // the notes server the shell points at (127.0.0.1)
@@ -56,27 +56,17 @@ after(async () => {
 
 // A new user's home whose user-dirs file names the download folder (the home folder itself, as
 // xdg-user-dirs writes it when ~/Downloads is missing, unless `downloads` is given).
-function newHome(downloads = '$HOME/') {
-  const home = makeTempDir('velmora-home-');
-  mkdirSync(path.join(home, 'run'), { mode: 0o700 });
-  mkdirSync(path.join(home, '.config'));
-  writeFileSync(path.join(home, '.config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
-  return home;
-}
+const newHome = (downloads = '$HOME/') => makeUserHome({ downloadDir: downloads });
 
-function launchIn(home) {
-  return launchShell({
-    server: server.url,
-    env: { HOME: home, XDG_RUNTIME_DIR: path.join(home, 'run'), XDG_CONFIG_HOME: null, XDG_DOWNLOAD_DIR: null },
-  });
-}
+const launchIn = ({ env }) => launchShell({ server: server.url, env });
 
 const listing = (folder) => (existsSync(folder) ? readdirSync(folder).sort() : []);
 
 test('only the current server\'s own documents in the window save files; one without the user\'s action, then one per action', { skip }, async () => {
-  const home = newHome();
+  const user = newHome();
+  const { home } = user;
   const downloads = path.join(home, 'Downloads');
-  const shell = await launchIn(home);
+  const shell = await launchIn(user);
   try {
     await shell.waitForLog(/^page load finished .*\/tavrin\/$/);
     await shell.evaluate(`location.href = '/downloads'`);
@@ -120,7 +110,8 @@ test('saved names are safe and fit beside the engine\'s temporary file; nothing 
   const shm = '/dev/shm';
   const apart = existsSync(shm) && statSync(shm).dev !== statSync(tmpdir()).dev;
   const downloads = apart ? mkdtempSync(path.join(shm, 'velmora-downloads-')) : null;
-  const home = newHome(downloads ?? '$HOME/Downloads');
+  const user = newHome(downloads ?? '$HOME/Downloads');
+  const { home } = user;
   const folder = downloads ?? path.join(home, 'Downloads');
   mkdirSync(folder, { recursive: true });
   // A link named like the engine's temporary file of note.md, leading to where nothing may be.
@@ -135,7 +126,7 @@ test('saved names are safe and fit beside the engine\'s temporary file; nothing 
     { name: '...', saved: 'download' },
     { name: 'x\n\u001b[2J.md', saved: 'x__[2J.md' },
   ];
-  const shell = await launchIn(home);
+  const shell = await launchIn(user);
   try {
     await shell.waitForLog(/^page load finished .*\/tavrin\/$/);
     await shell.evaluate(`location.href = '/downloads'`);

@@ -3,10 +3,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, copyFileSync, chmodSync, chownSync, mkdirSync, rmSync } from 'node:fs';
+import { readFileSync, copyFileSync, chmodSync, chownSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, descends, SHELL_BINARY } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, descendants, SHELL_BINARY } from './shell-harness.js';
 
 const isRoot = process.getuid?.() === 0;
 // The uid an ordinary user's start runs under when the tests run as root: "nobody", which owns
@@ -45,16 +45,15 @@ after(async () => {
 // Command lines of the engine's renderer processes started by the shell with this pid.
 function rendererCommandLines(shellPid) {
   const lines = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
+  for (const pid of descendants(shellPid)) {
     let args;
     try {
       // The engine rewrites its process title, so arguments may be joined by spaces.
-      args = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split(/[\0 ]+/);
+      args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]+/);
     } catch {
       continue;
     }
-    if (args.includes('--type=renderer') && descends(Number(entry), shellPid)) lines.push(args);
+    if (args.includes('--type=renderer')) lines.push(args);
   }
   return lines;
 }

@@ -3,10 +3,10 @@
 // the server through the shell's bridge, and it never asks for a service worker.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync, mkdirSync, readFileSync, existsSync, readdirSync } from 'node:fs';
+import { writeFileSync, readFileSync, existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, sleep, clickInMainWindow } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, makeTempDir, makeUserHome, sleep, clickInMainWindow } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 let server;
@@ -165,19 +165,13 @@ test('without a token the page shows the sign-in gate', { skip }, async () => {
 
 test('"Скачать .md" saves the note in the download folder under a free name, byte for byte', { skip }, async () => {
   const cases = [
-    { name: 'no XDG folders configured', config: null, folder: 'Downloads' },
-    { name: 'the XDG download folder', config: 'XDG_DOWNLOAD_DIR="$HOME/Загрузки"\n', folder: 'Загрузки' },
+    { name: 'no XDG folders configured', downloadDir: undefined, folder: 'Downloads' },
+    { name: 'the XDG download folder', downloadDir: '$HOME/Загрузки', folder: 'Загрузки' },
   ];
   for (const c of cases) {
-    const home = makeTempDir('velmora-home-');
-    mkdirSync(path.join(home, 'run'), { mode: 0o700 });
-    if (c.config) {
-      mkdirSync(path.join(home, '.config'));
-      writeFileSync(path.join(home, '.config', 'user-dirs.dirs'), c.config);
-    }
+    const { home, env } = makeUserHome({ downloadDir: c.downloadDir });
     const dataDir = makeTempDir();
     writeFileSync(path.join(dataDir, 'token.txt'), server.issueToken('reader'));
-    const env = { HOME: home, XDG_RUNTIME_DIR: path.join(home, 'run'), XDG_CONFIG_HOME: null, XDG_DOWNLOAD_DIR: null };
     const shell = await launchShell({ server: server.url, dataDir, env });
     try {
       await waitFor(() => shell.evaluate(`document.querySelectorAll('[data-note-id]').length === 2`), { what: 'the notes' });

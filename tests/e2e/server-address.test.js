@@ -14,7 +14,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { probedPage, APP_PATH } from '../page/harness.js';
-import { launchShell, shellUnavailable, waitFor, BUILD_DIR } from './shell-harness.js';
+import { launchShell, shellUnavailable, waitFor, sendHtml, BUILD_DIR } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 let server;
@@ -25,10 +25,7 @@ before(async () => {
   // The page with its test probe, at a path of the server's origin that the shell does not answer
   // itself, so that the page's own functions can be called in the shell's engine.
   const page = probedPage();
-  server.route('GET', '/probed/', (req, res) => {
-    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    res.end(page);
-  });
+  server.route('GET', '/probed/', (req, res) => sendHtml(res, page));
 });
 
 after(async () => {

@@ -62,6 +62,22 @@ export async function startOtherOriginServer() {
   return other;
 }
 
+// A new user's home with its private runtime folder `run`, and the environment that starts the
+// program in it, every XDG folder at its default below it. With `downloadDir`, the home's
+// user-dirs file names it as the download folder.
+export function makeUserHome({ downloadDir } = {}) {
+  const home = makeTempDir('velmora-home-');
+  const runtimeDir = path.join(home, 'run');
+  mkdirSync(runtimeDir, { mode: 0o700 });
+  if (downloadDir !== undefined) {
+    mkdirSync(path.join(home, '.config'));
+    writeFileSync(path.join(home, '.config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloadDir}"\n`);
+  }
+  const env = { HOME: home, XDG_RUNTIME_DIR: runtimeDir };
+  for (const name of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME', 'XDG_DOWNLOAD_DIR']) env[name] = null;
+  return { home, runtimeDir, env };
+}
+
 // An HTML document of `body`, titled `title` when one is given.
 export function htmlPage(body, title) {
   const head = `<meta charset="UTF-8">${title === undefined ? '' : `<title>${title}</title>`}`;

@@ -14,6 +14,7 @@ import {
   readAndDismissMessageBox,
   waitFor,
   makeTempDir,
+  makeUserHome,
 } from './shell-harness.js';
 
 const run = promisify(execFile);
@@ -160,18 +161,8 @@ const freshHomeCases = [
 // with the case's data folder. `outside` tells whether an entry of the home, relative to it, is
 // neither in the runtime or data folder nor one of the folders that hold them.
 async function launchInFreshHome(c) {
-  const home = makeTempDir('velmora-home-');
-  const runtimeDir = path.join(home, 'run');
-  mkdirSync(runtimeDir, { mode: 0o700 });
+  const { home, runtimeDir, env } = makeUserHome();
   const dataDir = c.dataDir(home);
-  const env = {
-    HOME: home,
-    XDG_RUNTIME_DIR: runtimeDir,
-    XDG_DATA_HOME: null,
-    XDG_CONFIG_HOME: null,
-    XDG_CACHE_HOME: null,
-    XDG_STATE_HOME: null,
-  };
   if (!c.fromEnv) env.APP_DESKTOP_DATA_DIR = null;
   const outside = (entry) => {
     const full = path.join(home, entry);

@@ -457,9 +457,7 @@ test('no document reads the clipboard: not a frame of another site unfocused, no
     assert.equal(await readClipboard(), 'secret on the clipboard');
 
     // Copying with the keys still fills the clipboard.
-    for (const type of ['mousePressed', 'mouseReleased']) {
-      await page.Input.dispatchMouseEvent({ type, x: 50, y: 30, button: 'left', clickCount: 1 });
-    }
+    await clickAt(page, 50, 30);
     await run('xdotool', ['key', 'ctrl+a', 'ctrl+c']);
     await waitFor(async () => (await readClipboard()) === 'copied with keys', { what: 'the copied text on the clipboard' });
   } finally {
