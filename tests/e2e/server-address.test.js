@@ -14,6 +14,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { probedPage, APP_PATH } from '../page/harness.js';
+import { NORMALISER_DIFFERENCES, NORMALISER_ALIKE, A_LABELS_REFUSED } from '../page/server-address-cases.js';
 import { launchShell, shellUnavailable, waitFor, sendHtml, BUILD_DIR } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
@@ -81,30 +82,8 @@ const ADDRESSES = [
   'https://ä*b.example',
   'http://127.1:3000/a/b//?q=1#top',
   'https://[0:0::1]',
-  // The page test's normaliser table.
-  '\uFEFF example.com\u3000',
-  '\u0085example.com',
-  '',
-  ' \t\n',
-  'example.com/?next=https://example.org',
-  'ftp://example.com',
-  'example.com://x',
-  'HTTP://Example.com',
-  'https://example.com///',
-  'HTTP://Example.com/notes/',
-  'https://example.com/a//',
-  'example.com',
-  'http://',
-  'https://exa mple.com',
-  'exa mple.com/notes',
-  'https://ex%2ample.com',
-  'https://a*b.com',
-  'https://example.com:443/x',
-  'http://example.com:8080',
-  'http://alice:pw@Example.com/a?q=1#f',
-  'https://[::1]:8443',
-  'https://пример.рф/x',
-  'javascript:alert(1)',
+  // The page tests' normaliser table.
+  ...[...NORMALISER_DIFFERENCES, ...NORMALISER_ALIKE].map(([input]) => input).filter((input) => input !== null),
 ];
 
 // Hosts whose "xn--" labels the URL Standard refuses (no Punycode, nothing or only ASCII decoded,
@@ -112,16 +91,7 @@ const ADDRESSES = [
 // joiner without its context), typed in ASCII, where the engine does not check them, and beside a
 // name the engine maps, where it checks all but the joiners.
 const REFUSED_A_LABELS = [
-  'https://xn--a.example',
-  'https://xn--.example',
-  'https://xn--abc-.example',
-  'https://a.b.c.xn--pokxncvks',
-  'https://xn--a-ecp.ru',
-  'https://xn--u-ccb.example',
-  'https://1a.xn--4db',
-  'https://xn--ab-j1t.example',
-  'https://xn--ab-m1t.example',
-  'https://xn--cmba004q.example',
+  ...A_LABELS_REFUSED.map(([input]) => input),
   'https://\u00e4.xn--ab-m1t.example',
   'https://\u00e4.xn--cmba004q.example',
 ];
