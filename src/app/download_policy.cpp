@@ -50,7 +50,8 @@ bool is_of_current_origin(const DownloadPolicyState& state, const std::string& u
 
 std::optional<std::string> on_download(DownloadPolicyState& state,
                                        const platform::DownloadRequest& request) {
-  if (!request.from_main_view || !is_of_current_origin(state, request.url))
+  if (!request.from_main_view || request.from_frame_navigation ||
+      !is_of_current_origin(state, request.url))
     return std::nullopt;
   if (state.inputs_at_last_download == request.user_inputs)
     return std::nullopt;

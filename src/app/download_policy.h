@@ -22,8 +22,9 @@ struct DownloadPolicyState {
 };
 
 // Only the current server's own documents may write a file: a download is accepted only from the
-// main view and only when what it downloads is of the current origin (the notes page's export is
-// a blob: URL of that origin). After one download no user action started, further ones are
+// main view, not from a frame's navigation (whose document's origin the engine does not say),
+// and only when what it downloads is of the current origin (the notes page's export is a blob:
+// URL of that origin). After one download no user action started, further ones are
 // refused until the user acts in the window again. An accepted download is saved in the user's
 // download folder (~/Downloads when the desktop names none, or names the home folder itself;
 // created when missing) under the suggested name made safe, or under a free numbered one ("note

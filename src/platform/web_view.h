@@ -56,7 +56,10 @@ struct DocumentResponse {
 struct DownloadRequest {
   std::string url;              // what is downloaded, as the engine reports it
   bool from_main_view = false;  // started by the main view's page (or a frame of it), no pop-up
-  std::string suggested_name;   // as the engine suggests it (from the link or the response)
+  // The download is what a frame's own navigation brought (the frame went to an address that
+  // answered with a file), not the top-level document's.
+  bool from_frame_navigation = false;
+  std::string suggested_name;  // as the engine suggests it (from the link or the response)
   // The file the engine writes beside the chosen one until the download is done is the chosen
   // name followed by this.
   std::string temporary_suffix;

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 
+#include <utility>
+
 #include "qt/engine_urls.h"
 
 namespace shell::qt {
@@ -18,17 +20,15 @@ constexpr char kTemporarySuffix[] = ".download";
 }  // namespace
 
 void handle_download(
-    QWebEngineDownloadRequest& download, bool from_main_view, std::uint64_t user_inputs,
+    QWebEngineDownloadRequest& download, platform::DownloadRequest known,
     const std::function<std::optional<std::string>(const platform::DownloadRequest&)>& policy) {
-  platform::DownloadRequest request;
+  platform::DownloadRequest request = std::move(known);
   request.url = url_text(download.url());
-  request.from_main_view = from_main_view;
   request.suggested_name = download.suggestedFileName().toStdString();
   request.temporary_suffix = kTemporarySuffix;
   // The XDG download folder (user-dirs.dirs), as the desktop names it.
   request.folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString();
   request.home_folder = QDir::homePath().toStdString();
-  request.user_inputs = user_inputs;
   const std::optional<std::string> path = policy(request);
   if (!path) {
     download.cancel();

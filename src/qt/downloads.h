@@ -15,11 +15,11 @@ class QWebEngineDownloadRequest;
 
 namespace shell::qt {
 
-// Accepts the download into the file the policy names, or cancels it. `from_main_view` when the
-// main view's page started it; `user_inputs` is the count of the user's presses in the main
-// window so far.
+// Accepts the download into the file the policy names, or cancels it. `known` holds what the
+// view knows of it (where it was started, the user's presses in the main window so far); the
+// rest of the request comes from the engine and the desktop.
 void handle_download(
-    QWebEngineDownloadRequest& download, bool from_main_view, std::uint64_t user_inputs,
+    QWebEngineDownloadRequest& download, platform::DownloadRequest known,
     const std::function<std::optional<std::string>(const platform::DownloadRequest&)>& policy);
 
 }  // namespace shell::qt

@@ -31,6 +31,7 @@ MainViewPage::MainViewPage(QWebEngineProfile* profile, QtWebView* host)
 bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                            bool is_main_frame) {
   // The policy watches top-level documents; frames load as they ask, within the engine's schemes.
+  host_->note_navigation(url, is_main_frame);
   if (!is_main_frame)
     return keep_to_engine_schemes(url, host_->spec_.handlers.navigation);
   return host_->on_main_frame_navigation(url, type);
@@ -62,8 +63,12 @@ QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewS
   // engine would cancel them all unasked.
   connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
           [this](QWebEngineDownloadRequest* download) {
-            handle_download(*download, download->page() == page_.get(),
-                            view_ ? view_->user_inputs() : 0, spec_.handlers.download);
+            platform::DownloadRequest known;
+            known.from_main_view = download->page() == page_.get();
+            known.from_frame_navigation =
+                known.from_main_view && take_frame_navigation(url_text(download->url()));
+            known.user_inputs = view_ ? view_->user_inputs() : 0;
+            handle_download(*download, std::move(known), spec_.handlers.download);
           });
   ipc_channel_ = std::make_unique<IpcChannel>(
       [this](const QUrl& initiator, const QUrl& top_level_url, const std::string& text) {
@@ -171,6 +176,20 @@ Status QtWebView::navigate_to_string(const std::string& html) {
   expect(ExpectedLoad::StringDocument);
   page_->setHtml(QString::fromStdString(html));
   return Status::ok();
+}
+
+void QtWebView::note_navigation(const QUrl& url, bool is_main_frame) {
+  const std::string text = url_text(url);
+  std::erase(frame_navigations_, text);
+  if (is_main_frame)
+    return;
+  frame_navigations_.push_back(text);
+  if (frame_navigations_.size() > kFrameNavigationsKept)
+    frame_navigations_.pop_front();
+}
+
+bool QtWebView::take_frame_navigation(const std::string& url) {
+  return std::erase(frame_navigations_, url) > 0;
 }
 
 void QtWebView::report_document_start() {

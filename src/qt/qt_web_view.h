@@ -12,6 +12,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -76,6 +78,13 @@ class QtWebView : public QObject, public platform::WebView {
   // Loads `response` in place of the navigation to `url` the view has just cancelled;
   // `redirected` when that navigation was a redirect of a load under way.
   void serve_document(const platform::DocumentResponse& response, const QUrl& url, bool redirected);
+  // Notes the address a navigation of the main view's page goes to, each redirect's included:
+  // the engine says which frame navigates, but not which frame a download comes from, and a
+  // download that a navigation brings has that navigation's address. The last address wins: a
+  // top-level navigation to an address a frame went to as well makes it the top-level's.
+  void note_navigation(const QUrl& url, bool is_main_frame);
+  // True, once, when a frame's navigation was the last to go to `url`.
+  bool take_frame_navigation(const std::string& url);
   // Writes "page load started" for the load in progress once a document of it begins to load.
   void report_document_start();
   // A message of the ipc channel, handed on with what the engine and the view know of its sender.
@@ -102,6 +111,10 @@ class QtWebView : public QObject, public platform::WebView {
   QUrl string_document_url_;
   // A main-frame load has started and no document of it has begun to load yet.
   bool start_unreported_ = false;
+  // The latest addresses frames of the main view navigated to (a download follows its navigation
+  // at once; a few are kept for frames that navigate at the same time).
+  static constexpr std::size_t kFrameNavigationsKept = 32;
+  std::deque<std::string> frame_navigations_;
 };
 
 }  // namespace shell::qt

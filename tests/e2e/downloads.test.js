@@ -27,7 +27,11 @@ const SAVE = `<script>
     link.click();
     link.remove();
   }
-  addEventListener('message', (event) => { if (event.data && event.data.save) save(event.data.save, event.data.text); });
+  addEventListener('message', (event) => {
+    if (event.data && event.data.save) save(event.data.save, event.data.text);
+    // A frame goes to an address that answers with a file.
+    if (event.data && event.data.go) location.href = event.data.go;
+  });
 </script>`;
 
 before(async () => {
@@ -44,9 +48,15 @@ before(async () => {
         document.getElementById('save').addEventListener('click', () => save(next.name, next.text));
       </script>
       <iframe id="foreign" style="position: absolute; top: 200px" src="${other.url}/frame"></iframe>
+      <button id="attach" style="position: absolute; left: 300px; top: 20px; width: 240px; height: 80px" onclick="location.href = '/attachment'">attach</button>
       <iframe id="sandboxed" style="position: absolute; top: 400px" sandbox="allow-scripts allow-downloads" srcdoc="${SAVE.replaceAll('"', '&quot;')}"></iframe>`,
     ),
   );
+  // A file of the server, as an attachment.
+  server.route('GET', '/attachment', (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Disposition': 'attachment; filename="attached.sh"' });
+    res.end('attached');
+  });
   server.route('GET', '/popup', (req, res) => html(res, `${SAVE}<script>save('.profile', 'from a pop-up')</script>`));
 });
 after(async () => {
@@ -72,10 +82,15 @@ test('only the current server\'s own documents in the window save files; one wit
     await shell.evaluate(`location.href = '/downloads'`);
     await waitFor(() => shell.evaluate(`document.readyState === 'complete'`), { what: 'the page' });
     await waitFor(() => other.requests.some((r) => r.path === '/frame'), { what: 'the frame' });
-    // A frame of another origin and a sandboxed frame try, with no click; then an in-app pop-up
-    // of the server's origin.
+    // A frame of another origin and a sandboxed frame try, with no click, by a link of their own
+    // and by going to a file of the server; then an in-app pop-up of the server's origin.
     await shell.evaluate(`document.getElementById('foreign').contentWindow.postMessage({ save: '.xsessionrc', text: 'frame' }, '*'); true`);
     await shell.evaluate(`document.getElementById('sandboxed').contentWindow.postMessage({ save: '.bashrc', text: 'sandboxed' }, '*'); true`);
+    for (const frame of ['foreign', 'sandboxed']) {
+      const requested = server.requests.filter((r) => r.path === '/attachment').length;
+      await shell.evaluate(`document.getElementById('${frame}').contentWindow.postMessage({ go: '${server.url}/attachment' }, '*'); true`);
+      await waitFor(() => server.requests.filter((r) => r.path === '/attachment').length > requested, { what: `the ${frame} frame's file` });
+    }
     await shell.evaluate(`window.popup = window.open('/popup', 'popup', 'width=300,height=200'); true`, { userGesture: true });
     await waitFor(() => server.requests.some((r) => r.path === '/popup'), { what: 'the pop-up' });
     await sleep(1500);
@@ -95,8 +110,11 @@ test('only the current server\'s own documents in the window save files; one wit
       await clickInMainWindow(shell, `document.getElementById('save')`);
       await waitFor(() => listing(downloads).includes(expected), { what: expected });
     }
+    // The page itself going to a file of the server, on a click.
+    await clickInMainWindow(shell, `document.getElementById('attach')`);
+    await waitFor(() => listing(downloads).includes('attached.sh'), { what: 'the attached file' });
     await sleep(500);
-    assert.deepEqual(listing(downloads), ['bash_profile', 'clicked (1).txt', 'clicked.txt']);
+    assert.deepEqual(listing(downloads), ['attached.sh', 'bash_profile', 'clicked (1).txt', 'clicked.txt']);
   } finally {
     await shell.stop();
   }

@@ -90,12 +90,15 @@ TEST(DownloadPolicy, OnlyTheMainViewsDownloadsOfTheCurrentOriginAreSaved) {
     std::string url;
     bool from_main_view;
     bool saved;
+    bool from_frame_navigation = false;
   };
   const Case cases[] = {
       {"the page's export", std::string("blob:") + kOrigin + "/uuid", true, true},
       {"a file of the server", std::string(kOrigin) + "/files/note.md", true, true},
       {"in a pop-up", std::string("blob:") + kOrigin + "/uuid", false, false},
       {"a file of the server in a pop-up", std::string(kOrigin) + "/files/note.md", false, false},
+      {"a frame gone to a file of the server", std::string(kOrigin) + "/files/note.md", true, false,
+       true},
       {"a frame's export of its own origin", "blob:http://localhost:8080/uuid", true, false},
       {"another port", "http://127.0.0.1:8081/note.md", true, false},
       {"another scheme", "https://127.0.0.1:8080/note.md", true, false},
@@ -109,6 +112,7 @@ TEST(DownloadPolicy, OnlyTheMainViewsDownloadsOfTheCurrentOriginAreSaved) {
     platform::DownloadRequest request = page_export(home.path(), "note.md", 1);
     request.url = c.url;
     request.from_main_view = c.from_main_view;
+    request.from_frame_navigation = c.from_frame_navigation;
     EXPECT_EQ(on_download(state, request).has_value(), c.saved) << c.name;
   }
   // The origin is read at each download: after a server switch the new one's documents save.
