@@ -78,6 +78,10 @@ class QtWebView : public QObject, public platform::WebView {
   void serve_document(const platform::DocumentResponse& response, const QUrl& url, bool redirected);
   // Writes "page load started" for the load in progress once a document of it begins to load.
   void report_document_start();
+  // Notes which document the page's address now names; a local document that the view did not
+  // load itself is reported to the shell once its load has ended, and what the shell answers
+  // replaces it.
+  void on_document_shown();
   // A message of the ipc channel, handed on with what the engine and the view know of its sender.
   void on_script_message(const QUrl& initiator, const QUrl& top_level_url, const std::string& text);
 
@@ -102,6 +106,10 @@ class QtWebView : public QObject, public platform::WebView {
   QUrl string_document_url_;
   // A main-frame load has started and no document of it has begun to load yet.
   bool start_unreported_ = false;
+  // The view loaded a local document itself (the start page) and has shown no other since.
+  bool own_local_document_ = false;
+  // A local document that a page made is about to be replaced.
+  bool replacing_page_made_document_ = false;
 };
 
 }  // namespace shell::qt
