@@ -39,6 +39,16 @@ bool on_navigation(const LinkPolicyState& state, const std::string& url) {
   return keep_in_window(state, url);
 }
 
+std::optional<std::string> on_page_made_document(const SharedStringRef& current_server,
+                                                 const std::string& url) {
+  if (!is_local_document_url(url) || !current_server)
+    return std::nullopt;
+  std::string server = current_server->get();
+  if (server.empty())
+    return std::nullopt;
+  return server;
+}
+
 bool on_new_window(const LinkPolicyState& state, const std::string& url) {
   return keep_in_window(state, url);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ void on_page_load(const std::string& logs_dir, platform::PageLoadPhase phase,
 // True lets an in-app navigation go on; a foreign URL goes to the default browser and is
 // cancelled.
 bool on_navigation(const LinkPolicyState& state, const std::string& url);
+
+// A top-level document that a page made the window's page with no navigation the policy saw. A
+// local document (about:, data:) takes the origin of whoever asked for it, a frame of another
+// site say, so it is no in-app page: the current server's address replaces it (nothing when no
+// server is known). Any other document was let in by `on_navigation` and stays.
+std::optional<std::string> on_page_made_document(const SharedStringRef& current_server,
+                                                 const std::string& url);
 
 // True lets the engine open an in-app pop-up; a foreign URL goes to the default browser and no
 // window opens.

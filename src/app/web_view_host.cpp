@@ -44,6 +44,10 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
                                                       launcher}](const std::string& url) {
     return on_navigation(state, url);
   };
+  spec.handlers.page_made_document = [current_server =
+                                          config.current_server](const std::string& url) {
+    return on_page_made_document(current_server, url);
+  };
   spec.handlers.new_window = [state = LinkPolicyState{config.current_origin, config.auth_host_list,
                                                       launcher}](const std::string& url) {
     return on_new_window(state, url);

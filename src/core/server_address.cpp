@@ -72,9 +72,13 @@ std::string document_origin(std::string_view url) {
   return parsed->origin();
 }
 
+bool is_local_document_url(std::string_view url) {
+  return url.starts_with("about:") || url.starts_with("data:");
+}
+
 bool is_in_app_url(std::string_view url, std::string_view origin,
                    const std::vector<std::string>& auth_hosts) {
-  if (url.starts_with("about:") || url.starts_with("data:"))
+  if (is_local_document_url(url))
     return true;
   // Made by a document of any site that the window shows (a frame, say); only the server's own
   // may become the window's page.

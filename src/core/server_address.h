@@ -23,6 +23,9 @@ std::string url_origin(std::string_view url);
 // the origin of the document that made it); "null" for any other URL and for text that is none.
 std::string document_origin(std::string_view url);
 
+// True for a document made locally, with no address of its own on the network (about:, data:).
+bool is_local_document_url(std::string_view url);
+
 // True when the URL may load inside the main window (local documents, the origin, sign-in hosts).
 // A blob: or filesystem: URL is in-app only when its own origin is `origin`.
 bool is_in_app_url(std::string_view url, std::string_view origin,

@@ -77,6 +77,10 @@ struct WebViewHandlers {
   std::function<void(PageLoadPhase, const std::string& url)> page_load;
   // Every top-level navigation, redirects and the shell's own loads included; false cancels it.
   std::function<bool(const std::string& url)> navigation;
+  // A local document (about:) that the view did not load itself has become the top-level page:
+  // a page sent the window there, and the engine asks `navigation` nothing for such an address.
+  // Returns the address the view loads in its place, or nothing to keep it.
+  std::function<std::optional<std::string>(const std::string& url)> page_made_document;
   // window.open and links aimed at a new window; true lets the engine open its own pop-up with
   // the page as opener, false opens nothing.
   std::function<bool(const std::string& url)> new_window;

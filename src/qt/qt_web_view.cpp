@@ -23,6 +23,11 @@ namespace {
 
 constexpr char kProfileName[] = "main-view";
 
+// The engine loads such a document itself, without a main-frame navigation request to the page.
+bool is_about_url(const QUrl& url) {
+  return url.scheme() == QLatin1String("about");
+}
+
 }  // namespace
 
 MainViewPage::MainViewPage(QWebEngineProfile* profile, QtWebView* host)
@@ -128,9 +133,13 @@ QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewS
                 start_unreported_ = false;
                 break;
             }
+            on_document_shown();
             spec_.handlers.page_load(platform::PageLoadPhase::Finished, url_text(page_->url()));
           });
-  connect(page_.get(), &QWebEnginePage::urlChanged, this, [this] { report_document_start(); });
+  connect(page_.get(), &QWebEnginePage::urlChanged, this, [this] {
+    report_document_start();
+    on_document_shown();
+  });
   connect(
       page_.get(), &QWebEnginePage::loadFinished, this, [this] { engine_made_folders_.remove(); },
       Qt::SingleShotConnection);
@@ -145,7 +154,9 @@ QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewS
   if (parent && parent->layout())
     parent->layout()->addWidget(view_);
   view_->show();
-  page_->setUrl(QUrl(QString::fromStdString(spec_.start_url)));
+  const QUrl start_url(QString::fromStdString(spec_.start_url));
+  own_local_document_ = is_about_url(start_url);
+  page_->setUrl(start_url);
 }
 
 QtWebView::~QtWebView() {
@@ -168,6 +179,8 @@ Status QtWebView::navigate(const std::string& url) {
     return Status::fail("WebView error: invalid URL " + url);
   }
   expect(ExpectedLoad::None);
+  if (is_about_url(target))
+    own_local_document_ = true;
   page_->load(target);
   return Status::ok();
 }
@@ -195,6 +208,34 @@ bool QtWebView::take_frame_navigation(const std::string& url) {
 void QtWebView::report_document_start() {
   if (std::exchange(start_unreported_, false))
     spec_.handlers.page_load(platform::PageLoadPhase::Started, url_text(page_->url()));
+}
+
+void QtWebView::on_document_shown() {
+  const QUrl url = page_->url();
+  if (url.isEmpty())
+    return;
+  if (!is_about_url(url)) {
+    own_local_document_ = false;
+    return;
+  }
+  if (own_local_document_ || replacing_page_made_document_ || !spec_.handlers.page_made_document)
+    return;
+  // Replaced after the signal has unwound and the document's load has ended (a load of its own
+  // under way would take the replacement in, and the two would be reported as one; its end comes
+  // back here), unless the view started a load meanwhile or the page has moved on.
+  replacing_page_made_document_ = true;
+  QTimer::singleShot(0, page_.get(), [this, generation = load_generation_] {
+    replacing_page_made_document_ = false;
+    const QUrl shown = page_->url();
+    if (generation != load_generation_ || !is_about_url(shown) || own_local_document_ ||
+        page_->isLoading()) {
+      return;
+    }
+    if (std::optional<std::string> replacement =
+            spec_.handlers.page_made_document(url_text(shown))) {
+      (void)navigate(*replacement);
+    }
+  });
 }
 
 int QtWebView::expect(ExpectedLoad load) {

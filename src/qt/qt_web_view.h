@@ -87,6 +87,10 @@ class QtWebView : public QObject, public platform::WebView {
   bool take_frame_navigation(const std::string& url);
   // Writes "page load started" for the load in progress once a document of it begins to load.
   void report_document_start();
+  // Notes which document the page's address now names; a local document that the view did not
+  // load itself is reported to the shell once its load has ended, and what the shell answers
+  // replaces it.
+  void on_document_shown();
   // A message of the ipc channel, handed on with what the engine and the view know of its sender.
   void on_script_message(const QUrl& initiator, const QUrl& top_level_url, const std::string& text);
 
@@ -115,6 +119,10 @@ class QtWebView : public QObject, public platform::WebView {
   // at once; a few are kept for frames that navigate at the same time).
   static constexpr std::size_t kFrameNavigationsKept = 32;
   std::deque<std::string> frame_navigations_;
+  // The view loaded a local document itself (the start page) and has shown no other since.
+  bool own_local_document_ = false;
+  // A local document that a page made is about to be replaced.
+  bool replacing_page_made_document_ = false;
 };
 
 }  // namespace shell::qt

@@ -50,7 +50,7 @@ before(async () => {
         if (e.data === 'attacker ready') window.attackerReady = true;
         if (e.data === 'attacker clicked') window.attackerClicked = true;
       });</script>
-      <iframe src="${attacker.url}/frame"></iframe>`,
+      <iframe src="${attacker.url}/frame${new URL(req.url, server.url).search}"></iframe>`,
     ),
   );
   server.route('GET', '/plain', (req, res) => html(res, 'plain'));
@@ -404,6 +404,52 @@ test('a blob: document of another site opens neither in the window nor in a pop-
     // The server's own blob: documents still open in the window.
     await shell.evaluate(`location.href = URL.createObjectURL(new Blob(['<p>own</p>'], { type: 'text/html' }))`);
     await shell.waitForUrl((href) => href.startsWith(`blob:${server.url}/`));
+  } finally {
+    await shell.stop();
+    removeFrame();
+  }
+});
+
+test('a local document that a frame of another site makes the window\'s page gives way to the notes page', { skip }, async () => {
+  // After one click, the frame opens an empty pop-up that keeps writing a fake page into the
+  // window (its opener), and sends the window to a local document, which would take the frame's
+  // origin and so let the pop-up in.
+  const popupScript = `<script>
+    setInterval(function () {
+      try { opener.document.title = 'spoof'; opener.document.body.innerHTML = '<h1>spoof</h1>'; } catch (e) {}
+    }, 50);
+  <\\/script>`;
+  const removeFrame = attacker.route('GET', '/frame', (req, res) =>
+    html(
+      res,
+      attackerFrame(`
+        var tiny = window.open('', 'tiny', 'width=60,height=60');
+        tiny.document.write(${scriptLiteral(popupScript)});
+        tiny.document.close();
+        top.location = new URLSearchParams(location.search).get('to');`),
+    ),
+  );
+  const shell = await launchShell({ server: server.url });
+  try {
+    await shell.waitForLog(`page load finished ${addressOf(server)}`);
+    const page = await shell.mainPage();
+    for (const to of ['about:blank', 'about:blank#x', 'about:srcdoc']) {
+      await shell.evaluate(`location.href = '/with-attacker?to=${encodeURIComponent(to)}'`);
+      await waitFor(() => shell.evaluate('window.attackerReady === true').catch(() => false), { what: "the attacker's frame" });
+      const mark = shell.logLines().length;
+      await clickIntoAttacker(shell, page);
+      await shell.waitForUrl((href) => href === addressOf(server), 5000);
+      await sleep(1000);
+      assert.equal(await shell.evaluate('location.href'), addressOf(server), to);
+      const shown = await shell.evaluate('document.title + " " + document.body.innerText');
+      assert.ok(!shown.includes('spoof'), `${to}: ${shown}`);
+      // The local document did become the page, and the notes page loaded after it.
+      const loads = shell.logLines().slice(mark).filter((line) => line.startsWith('page load') && !line.includes('/with-attacker'));
+      assert.equal(loads.length, 4, loads.join('\n'));
+      assert.ok(loads[0].startsWith('page load started about:') && loads[1].startsWith('page load finished about:'), loads.join('\n'));
+      assert.deepEqual(loads.slice(2), [`page load started ${addressOf(server)}`, `page load finished ${addressOf(server)}`]);
+    }
+    assert.deepEqual(shell.openedInBrowser(), []);
   } finally {
     await shell.stop();
     removeFrame();

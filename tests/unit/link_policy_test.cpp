@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fake_platform.h"
 
 namespace shell {
@@ -69,6 +71,35 @@ TEST_F(LinkPolicy, KeepsInAppUrlsAndSendsForeignOnesToTheBrowser) {
       }
     }
   }
+}
+
+TEST_F(LinkPolicy, ReplacesALocalDocumentThatAPageMadeWithTheServer) {
+  const SharedStringRef server = make_shared_string("https://example.com/tavrin/");
+  struct Case {
+    std::string url;
+    std::optional<std::string> replacement;
+  };
+  const Case cases[] = {
+      // A local document takes the origin of whoever asked for it: never the window's page.
+      {"about:blank", "https://example.com/tavrin/"},
+      {"about:blank#x", "https://example.com/tavrin/"},
+      {"about:srcdoc", "https://example.com/tavrin/"},
+      {"about:blank?x=1", "https://example.com/tavrin/"},
+      {"data:text/html,<p>x</p>", "https://example.com/tavrin/"},
+      // Documents whose navigation the policy saw stay.
+      {"https://example.com/tavrin/", std::nullopt},
+      {"https://sso.example.org/login", std::nullopt},
+      {"blob:https://example.com/1b2c", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(on_page_made_document(server, c.url), c.replacement) << c.url;
+  }
+  // The address read is the current one, and with no server known nothing replaces it.
+  server->set("http://127.0.0.1:8080/tavrin/");
+  EXPECT_EQ(on_page_made_document(server, "about:blank"), "http://127.0.0.1:8080/tavrin/");
+  EXPECT_EQ(on_page_made_document(make_shared_string(""), "about:blank"), std::nullopt);
+  EXPECT_EQ(on_page_made_document(nullptr, "about:blank"), std::nullopt);
+  EXPECT_TRUE(launcher_->opened.empty());
 }
 
 TEST_F(LinkPolicy, LaunchesNothingButWebAndMailAddresses) {
