@@ -144,6 +144,44 @@ export async function waitFor(check, { timeout = 15000, interval = 50, what = 'c
   }
 }
 
+// The port on 127.0.0.1 the program holds for its data folder, so that a second start for it
+// finds it taken: a hash of the folder's path into 47800-47999, inside the system's range of
+// ports for outgoing connections.
+function instancePort(dataDir) {
+  let hash = 0x811c9dc5;
+  for (const byte of Buffer.from(dataDir, 'utf8')) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+  return 47800 + (hash % 200);
+}
+
+// Whether any TCP socket of the machine, one waiting out its closed connection included, holds
+// `port` locally: then the program, which binds without reusing addresses, would take itself for
+// a second instance.
+function portHeld(port) {
+  const hex = port.toString(16).toUpperCase().padStart(4, '0');
+  return ['/proc/net/tcp', '/proc/net/tcp6'].some((table) => {
+    try {
+      return readFileSync(table, 'utf8')
+        .split('\n')
+        .slice(1)
+        .some((line) => line.trim().split(/\s+/)[1]?.endsWith(`:${hex}`));
+    } catch {
+      return false;
+    }
+  });
+}
+
+// The instance ports of the shells this harness runs; a test that starts a second shell for the
+// same data folder means it to find the port taken.
+const instancePortsInUse = new Set();
+
+// Waits until the instance port of `dataDir` is free of other sockets (a connection of another
+// program may hold it for a minute after it closes), unless a shell of this harness holds it.
+async function waitForInstancePort(dataDir) {
+  const port = instancePort(dataDir);
+  if (instancePortsInUse.has(port)) return;
+  await waitFor(() => !portHeld(port), { timeout: 90000, interval: 250, what: `port ${port} to be free` });
+}
+
 // Launches the shell. Options: server (APP_DESKTOP_SERVER, or unset when null), dataDir (a new
 // one by default), env (more variables; a value of null unsets one), debug (DevTools port, on by
 // default), binary.
@@ -171,6 +209,10 @@ export async function launchShell(options = {}) {
   }
 
   const command = options.command ?? [options.binary ?? SHELL_BINARY];
+  // The data folder the program guards: the one given, else the default one under HOME.
+  const guarded = env.APP_DESKTOP_DATA_DIR ?? path.join(env.HOME ?? '', '.local/share/Tavrin');
+  await waitForInstancePort(guarded);
+  const port = instancePort(guarded);
   const child = spawn(command[0], command.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
@@ -178,6 +220,10 @@ export async function launchShell(options = {}) {
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   let exitStatus = null;
   exited.then((status) => (exitStatus = status));
+  if (!instancePortsInUse.has(port)) {
+    instancePortsInUse.add(port);
+    exited.then(() => instancePortsInUse.delete(port));
+  }
 
   const logPath = path.join(dataDir, 'logs', 'desktop.log');
   const clients = [];
