@@ -80,13 +80,20 @@ const chunkGeometry = (page) => page.evaluate(() => {
 });
 
 // Records every chunk that loses its laid-out mark (to be laid out whole again), with the
-// animation frame it lost it in.
+// animation frame it lost it in. Frames are counted by a frame callback of their own, not told
+// apart by their time: under load the engine can give two frames in a row the same time. The
+// counter's callback is asked for first, so in every frame it runs before the page's.
 const startChunkRecord = (page) => page.evaluate(() => {
-  window.chunkRecord = { measures: [] };
+  window.chunkRecord = { measures: [], frame: 0 };
+  const countFrame = () => {
+    window.chunkRecord.frame++;
+    requestAnimationFrame(countFrame);
+  };
+  requestAnimationFrame(countFrame);
   new MutationObserver((records) => {
     for (const record of records) {
       if (/\blaid-out\b/.test(record.oldValue) && !record.target.classList.contains('laid-out')) {
-        window.chunkRecord.measures.push({ chunk: record.target, frame: document.timeline.currentTime });
+        window.chunkRecord.measures.push({ chunk: record.target, frame: window.chunkRecord.frame });
       }
     }
   }).observe(document.getElementById('preview'), { attributes: true, attributeFilter: ['class'], attributeOldValue: true, subtree: true });
