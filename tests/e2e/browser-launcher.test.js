@@ -57,10 +57,15 @@ test('a launched browser gets only standard input, output and error, in a sessio
     await waitFor(() => existsSync(pidFile) && readFileSync(pidFile, 'utf8').trim(), { what: 'the browser launch' });
     browserPid = Number(readFileSync(pidFile, 'utf8'));
     await waitFor(() => readFileSync(`/proc/${browserPid}/comm`, 'utf8') === 'sleep\n', { what: 'the browser to run' });
-    // What it inherited stays open; files of its own (its locale) come and go.
+    // What it inherited stays open; files of its own (its locale, read while it starts) come and
+    // go. So one look with only the standard streams open shows that it inherited nothing else.
     const standardStreams = [[0, '/dev/null'], [1, '/dev/null'], [2, '/dev/null']];
-    await waitFor(() => JSON.stringify(descriptors(browserPid)) === JSON.stringify(standardStreams), { timeout: 3000 }).catch(() => {});
-    assert.deepEqual(descriptors(browserPid), standardStreams);
+    let open = [];
+    await waitFor(() => {
+      open = descriptors(browserPid);
+      return JSON.stringify(open) === JSON.stringify(standardStreams);
+    }, { timeout: 5000 }).catch(() => {});
+    assert.deepEqual(open, standardStreams);
 
     const shellPid = shell.process.pid;
     const launched = processStat(browserPid);

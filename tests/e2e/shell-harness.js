@@ -249,10 +249,18 @@ export async function launchShell(options = {}) {
     },
     async waitForLog(pattern, timeout = 20000) {
       const test = (line) => (typeof pattern === 'string' ? line === pattern : pattern.test(line));
+      return shell.waitForShell(() => shell.logLines().find(test), { timeout, what: `log line ${pattern}` });
+    },
+    // The shown windows titled `title` (a message box of the program, its main window).
+    async waitForWindow(title, what = `window ${title}`) {
+      return shell.waitForShell(() => findWindows(title).then((w) => w.length && w), { what });
+    },
+    // Waits as waitFor does; when what it waits for never comes, the failure tells what the
+    // program did instead: its log so far, what it printed and whether it still runs.
+    async waitForShell(check, options) {
       try {
-        return await waitFor(() => shell.logLines().find(test), { timeout, what: `log line ${pattern}` });
+        return await waitFor(check, options);
       } catch (error) {
-        // What the program did instead: its log so far, what it printed and whether it still runs.
         const status = exitStatus ? `exited ${JSON.stringify(exitStatus)}` : 'still running';
         error.message += `\nlog:\n${shell.log()}output:\n${output}\n(${status})`;
         throw error;
@@ -469,7 +477,7 @@ export async function chooseTrayMenuItem(keys) {
 // the one before.
 let lastClick = 0;
 export async function clickInMainWindow(shell, elementExpression, title = 'Tavrin — заметки') {
-  const [window] = await waitFor(() => findWindows(title).then((w) => w.length && w), { what: `window ${title}` });
+  const [window] = await shell.waitForWindow(title);
   for (let attempt = 1; ; attempt += 1) {
     await sleep(lastClick + 700 - Date.now());
     const point = await waitFor(

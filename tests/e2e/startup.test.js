@@ -10,7 +10,6 @@ import { promisify } from 'node:util';
 import {
   launchShell,
   shellUnavailable,
-  findWindows,
   readAndDismissMessageBox,
   waitFor,
   makeTempDir,
@@ -36,9 +35,7 @@ test('a normal start logs app, server and window in order and shows the titled w
     const lines = shell.logLines();
     assert.deepEqual(lines.slice(0, 3), ['app: Tavrin', `server: ${server.url}/tavrin/`, 'window created']);
     assert.match(shell.log(), /^\[ {5}\d ms\] app: Tavrin\n/);
-    const windows = await waitFor(() => findWindows('Tavrin — заметки').then((w) => w.length && w), {
-      what: 'the main window',
-    });
+    const windows = await shell.waitForWindow('Tavrin — заметки', 'the main window');
     assert.equal(windows.length, 1);
   } finally {
     await shell.stop();
@@ -50,9 +47,7 @@ test('a second start for the same data folder shows the information box and exit
   try {
     await first.waitForLog('window created');
     const second = await launchShell({ server: server.url, dataDir: first.dataDir, debug: false });
-    const [box] = await waitFor(() => findWindows('Tavrin').then((w) => w.length && w), {
-      what: 'the message box of the second start',
-    });
+    const [box] = await second.waitForWindow('Tavrin', 'the message box of the second start');
     const text = await readAndDismissMessageBox(box);
     assert.match(text, /Tavrin уже запущено\.\s+Закройте другое окно приложения и попробуйте снова\./);
     assert.deepEqual(await second.exited, { code: 0, signal: null });
@@ -74,9 +69,7 @@ test('a data folder that cannot be created shows the error box and exits 0', { s
   const dataDir = path.join(blocker, 'data');
   const shell = await launchShell({ server: server.url, dataDir, debug: false });
   try {
-    const [box] = await waitFor(() => findWindows('Tavrin').then((w) => w.length && w), {
-      what: 'the error box',
-    });
+    const [box] = await shell.waitForWindow('Tavrin', 'the error box');
     const text = await readAndDismissMessageBox(box);
     assert.match(text, new RegExp(`Не удалось создать папку данных ${dataDir}: Not a directory \\(os error 20\\)`));
     assert.deepEqual(await shell.exited, { code: 0, signal: null });
@@ -96,7 +89,7 @@ test('a message box shows its text as plain text, markup in a path included', { 
     const dataDir = path.join(blocker, folder, 'data');
     const shell = await launchShell({ server: server.url, dataDir, debug: false });
     try {
-      const [box] = await waitFor(() => findWindows('Tavrin').then((w) => w.length && w), { what: 'the error box' });
+      const [box] = await shell.waitForWindow('Tavrin', 'the error box');
       const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', box]);
       const geometry = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
       sizes.push({ width: Number(geometry.WIDTH), height: Number(geometry.HEIGHT) });
@@ -224,7 +217,7 @@ test('a profile folder that cannot be used shows the web view error box and exit
   writeFileSync(path.join(dataDir, 'webview'), 'not a folder');
   const shell = await launchShell({ server: server.url, dataDir, debug: false });
   try {
-    const [box] = await waitFor(() => findWindows('Tavrin').then((w) => w.length && w), { what: 'the error box' });
+    const [box] = await shell.waitForWindow('Tavrin', 'the error box');
     const text = await readAndDismissMessageBox(box);
     assert.match(text, new RegExp(`^Tavrin\\s+Не удалось создать WebView: .*${path.join(dataDir, 'webview')}.*Not a directory \\(os error 20\\)`));
     assert.deepEqual(await shell.exited, { code: 0, signal: null });
