@@ -197,6 +197,8 @@ describe('notes store', () => {
       await page.click('#refresh');
       await eventually(() => held.hits === 1, { message: 'the held refresh' });
       await page.click('#newNote');
+      // The editor moves the focus to the title a moment after it opens; filled text would follow it.
+      await eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'), { message: 'the title focus' });
       await page.fill('#editTitle', 'Свежая');
       await page.fill('#editBody', 'только что');
       await page.click('#modalSave');
