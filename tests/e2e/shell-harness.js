@@ -506,7 +506,9 @@ export async function pressKey(key) {
 }
 
 // Answers the engine's own window for a page's prompt or confirm, as a user does: the text (for a
-// prompt) typed over the proposed one, then Return. Resolves with the window's title.
+// prompt) typed over the proposed one, then Return. Resolves with the window's title. Typing
+// letters the keyboard map lacks (Cyrillic) can lose some on a loaded machine, so the field is
+// copied back after typing and typed again until it holds the text.
 export async function answerPageDialog(text) {
   const pattern = '^Javascript (Prompt|Confirm) - ';
   const [id] = await waitFor(
@@ -519,9 +521,16 @@ export async function answerPageDialog(text) {
   );
   const { stdout: title } = await execFileAsync('xdotool', ['getwindowname', id]);
   await execFileAsync('xdotool', ['windowfocus', '--sync', id]);
-  if (text !== undefined) {
+  for (let attempt = 1; text !== undefined; attempt += 1) {
     await execFileAsync('xdotool', ['key', 'ctrl+a']);
     await execFileAsync('xdotool', ['type', '--delay', '20', text]);
+    await execFileAsync('xdotool', ['key', 'ctrl+a', 'ctrl+c']);
+    const typed = await waitFor(
+      async () => (await execFileAsync('xclip', ['-o', '-selection', 'clipboard', '-t', 'UTF8_STRING'])).stdout === text,
+      { timeout: 2000, what: 'the typed answer' },
+    ).catch(() => false);
+    if (typed) break;
+    if (attempt === 5) throw new Error(`the page dialog never held the typed answer ${text}`);
   }
   await execFileAsync('xdotool', ['key', 'Return']);
   return title.trim();
