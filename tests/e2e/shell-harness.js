@@ -11,9 +11,10 @@
 //   await answerPageDialog('text');                 // the engine's prompt or confirm window
 //   await shell.stop();
 //
-// The shell runs on the X display of the test process (run the tests under `xvfb-run -a`), with a
-// data folder of its own, QTWEBENGINE_REMOTE_DEBUGGING on a free port and a recording stand-in
-// for xdg-open first on PATH.
+// The shell runs on the X display of the test process (run the tests under `xvfb-run -a -s
+// -noreset`: a display that resets whenever its last client leaves refuses the clients that
+// connect meanwhile), with a data folder of its own, QTWEBENGINE_REMOTE_DEBUGGING on a free port
+// and a recording stand-in for xdg-open first on PATH.
 import { spawn, execFile } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync, chmodSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
