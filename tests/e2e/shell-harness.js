@@ -402,13 +402,18 @@ export async function findWindows(title) {
   }
 }
 
+// The text on the X clipboard.
+async function clipboardText() {
+  return (await execFileAsync('xclip', ['-o', '-selection', 'clipboard', '-t', 'UTF8_STRING'])).stdout;
+}
+
 // Reads a message box ("title\n\ntext", which the box copies on Ctrl+C) and dismisses it with
 // Return.
 export async function readAndDismissMessageBox(windowId) {
   await execFileAsync('xdotool', ['windowfocus', '--sync', windowId]);
   await execFileAsync('xdotool', ['key', 'ctrl+c']);
   const text = await waitFor(
-    async () => (await execFileAsync('xclip', ['-o', '-selection', 'clipboard', '-t', 'UTF8_STRING'])).stdout,
+    clipboardText,
     { timeout: 5000, what: 'the message box text on the clipboard' },
   ).catch(() => '');
   await execFileAsync('xdotool', ['windowfocus', '--sync', windowId]);
@@ -527,7 +532,7 @@ export async function answerPageDialog(text) {
     await execFileAsync('xdotool', ['type', '--delay', '20', text]);
     await execFileAsync('xdotool', ['key', 'ctrl+a', 'ctrl+c']);
     const typed = await waitFor(
-      async () => (await execFileAsync('xclip', ['-o', '-selection', 'clipboard', '-t', 'UTF8_STRING'])).stdout === text,
+      async () => (await clipboardText()) === text,
       { timeout: 2000, what: 'the typed answer' },
     ).catch(() => false);
     if (typed) break;

@@ -2,7 +2,7 @@
 // changed notes, the server's refusals, the toolbar, the due-date prompt, the preview and keys.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { usePageSuite, probeGet, probeSet, probeCall, eventually, nextFrames } from './harness.js';
+import { usePageSuite, probeGet, probeSet, probeCall, eventually, nextFrames, openEditorWith } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 // The preview follows the text in the next frame: after this, a frame's callbacks have run.
@@ -21,13 +21,6 @@ async function fill(page, { title, folder, tags, body }) {
   if (folder !== undefined) await page.fill('#editFolder', folder);
   if (tags !== undefined) await page.fill('#editTags', tags);
   if (body !== undefined) await page.fill('#editBody', body);
-}
-
-// Opens the dialog and waits for its delayed focus on the title field, which would otherwise
-// move the focus away from a field being filled.
-async function openWith(page, action) {
-  await action();
-  await eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'), { message: 'the title focus' });
 }
 
 // A long text for the chunked preview: `count` runs, many of them headings and rules, whose top
@@ -129,7 +122,7 @@ describe('note editor', () => {
   it('saves a new note, then closes, empties the search, selects it and says so', async () => {
     const { page, subject } = await pageWith([]);
     await page.$eval('#search', (s) => { s.value = 'старый поиск'; });
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     assert.deepEqual(await isOpen(page), { modal: true, bodyClass: true });
     assert.deepEqual(await fields(page), ['Новая заметка', '', '', '', '']);
 
@@ -158,7 +151,7 @@ describe('note editor', () => {
 
   it('refuses a note without title and text, and sends nothing', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     await fill(page, { title: '   ', tags: 'a', body: ' \n\t ' });
     await page.click('#modalSave');
     assert.equal(await toastText(page), 'Добавьте заголовок или текст');
@@ -169,7 +162,7 @@ describe('note editor', () => {
 
   it('saves a change with the revision the editor opened with', async () => {
     const { page, subject, seeded } = await pageWith([{ title: 'Было', body: 'текст', tags: ['a'], folder: 'f' }]);
-    await openWith(page, () => page.click('#detail .actions .btn.primary'));
+    await openEditorWith(page, () => page.click('#detail .actions .btn.primary'));
     assert.deepEqual(await fields(page), ['Редактировать заметку', 'Было', 'f', 'a', 'текст']);
     await fill(page, { title: 'Стало', folder: '', tags: 'b, c' });
     await page.click('#modalSave');
@@ -185,7 +178,7 @@ describe('note editor', () => {
 
   it('shows the refusal of an outdated revision and keeps the dialog with what was typed', async () => {
     const { page, subject, seeded } = await pageWith([{ title: 'Общая', body: 'v1' }]);
-    await openWith(page, () => page.click('#detail .actions .btn.primary'));
+    await openEditorWith(page, () => page.click('#detail .actions .btn.primary'));
     await fill(page, { body: 'моя правка' });
     // Changed elsewhere meanwhile; the page even loads the new revision.
     server.store.handle(subject, { action: 'save', id: seeded[0].id, body: 'чужая правка', expected_revision: 1, source: 'page' });
@@ -203,7 +196,7 @@ describe('note editor', () => {
 
   it('shows a failed save and lets the user try again', async () => {
     const { page, subject } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     await fill(page, { title: 'Вторая попытка' });
     server.fail({ action: 'save', times: 1, status: 500, error: 'нет места' });
     await page.click('#modalSave');
@@ -225,7 +218,7 @@ describe('note editor', () => {
     const none = await probeGet(page, 'NO_FOLDER_KEY');
     for (const [filter, proposed] of [['a/b', 'a/b'], [none, ''], ['', '']]) {
       await probeSet(page, 'selectedFolder', filter);
-      await openWith(page, () => page.click('#newNote'));
+      await openEditorWith(page, () => page.click('#newNote'));
       assert.equal(await page.$eval('#editFolder', (f) => f.value), proposed, filter);
       await page.click('#modalCancel');
     }
@@ -241,7 +234,7 @@ describe('note editor', () => {
       ['backdrop', () => page.mouse.click(5, 5)],
     ];
     for (const [name, close] of closers) {
-      await openWith(page, () => page.click('#newNote'));
+      await openEditorWith(page, () => page.click('#newNote'));
       await fill(page, { title: name, body: 'черновик' });
       // A click inside the card does not close.
       await page.$eval('#modal .modal-card', (card) => card.click());
@@ -251,7 +244,7 @@ describe('note editor', () => {
       assert.equal(await probeGet(page, 'editingNote'), null);
       assert.equal(await page.$eval('#editTitle', (t) => t.value), name, 'closing keeps the text');
     }
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     assert.deepEqual(await fields(page), ['Новая заметка', '', '', '', '']);
     await page.waitForTimeout(100);
     assert.deepEqual(server.notesRequests('save'), []);
@@ -261,7 +254,7 @@ describe('note editor', () => {
     const { page, subject } = await pageWith([]);
     await page.keyboard.press('Control+Enter');
     for (const [i, keys] of ['Control+Enter', 'Meta+Enter'].entries()) {
-      await openWith(page, () => page.click('#newNote'));
+      await openEditorWith(page, () => page.click('#newNote'));
       await fill(page, { title: `по клавишам ${i}` });
       await page.focus('#editBody');
       await page.keyboard.press(keys);
@@ -275,7 +268,7 @@ describe('note editor', () => {
 
   it('applies the toolbar: wraps the selection or inserts the placeholder with the caret before it', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     const cases = [
       ['bold', 'ab', 1, 1, 'a**текст**b', 3],
       ['bold', 'one two', 4, 7, 'one **two**', 11],
@@ -315,7 +308,7 @@ describe('note editor', () => {
 
   it('asks for a due date and puts the marker after the selection', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     const today = (await probeCall(page, 'isoToday')).value;
     const cases = [
       ['2030-01-02', 'купить молоко', 0, 6, 'купить @due(2030-01-02) молоко', 23, ''],
@@ -355,7 +348,7 @@ describe('note editor', () => {
 
   it('draws the preview from the text, and its placeholder for a blank text', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     const placeholder = await page.$eval('#editBody', (b) => b.placeholder);
     assert.equal(placeholder, '# Заголовок\n\nТекст в Markdown…\n\n- пункт\n- ещё пункт');
     const previewState = () => page.$eval('#preview', (p) => ({
@@ -378,7 +371,7 @@ describe('note editor', () => {
 
   it('draws the preview once per frame, after the input, from the last text', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     const seen = await page.evaluate(() => {
       const probe = window.__pageProbe;
       const render = probe.get('renderMarkdownParts');
@@ -407,7 +400,7 @@ describe('note editor', () => {
 
   it('redraws only the changed parts of the preview, which stays what a whole drawing gives', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     // Edits that end, join and cross runs (blank lines, fences), shift the checklist numbers
     // and nest the inline markup badly; after each the preview is compared with a whole drawing
     // of the same text.
@@ -472,7 +465,7 @@ describe('note editor', () => {
 
   it('groups a long preview into chunks that hold, place and size every part as one drawing does', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     // 400 runs, many of them headings and rules; then edits that move parts across chunks and make
     // headings of the first parts of chunks.
     let body = longBody(400);
@@ -516,7 +509,7 @@ describe('note editor', () => {
 
   it('lays out again, once typing pauses, the chunks it changed out of view, one per frame, and none in view', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     let body = longBody(400);
     await retype(page, body);
     await nextFrames(page);
@@ -577,7 +570,7 @@ describe('note editor', () => {
 
   it('appending at the end of a long preview draws what a whole drawing does and lays out nothing again', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     await retype(page, longBody(400));
     await nextFrames(page);
     await placedAsWhole(page, 'drawn at once');
@@ -611,7 +604,7 @@ describe('note editor', () => {
 
   it('scrolls the preview in proportion to the text, not the other way round', async () => {
     const { page } = await pageWith([]);
-    await openWith(page, () => page.click('#newNote'));
+    await openEditorWith(page, () => page.click('#newNote'));
     await page.evaluate(() => {
       for (const id of ['editBody', 'preview']) document.getElementById(id).style.height = '200px';
     });

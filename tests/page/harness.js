@@ -259,6 +259,13 @@ export async function eventually(check, { timeout = 5000, interval = 20, message
   }
 }
 
+// Opens the note editor by `action` and waits for its delayed focus on the title field, which
+// would otherwise take what is being filled into another field.
+export async function openEditorWith(page, action) {
+  await action();
+  await eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'), { message: 'the title focus' });
+}
+
 // Resolves once the page has drawn `count` more frames.
 export async function nextFrames(page, count = 1) {
   await page.evaluate(async (frames) => {

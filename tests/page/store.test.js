@@ -2,7 +2,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  usePageSuite, probeGet, probeSet, probeCall, probeDraws, readStorage, eventually, datedNotes,
+  usePageSuite, probeGet, probeSet, probeCall, probeDraws, readStorage, eventually, datedNotes, openEditorWith,
 } from './harness.js';
 
 const DAY = 24 * 60 * 60 * 1000;
@@ -196,9 +196,7 @@ describe('notes store', () => {
       const held = server.fail({ action: 'list', hang: true, times: 1, body: { ok: true, notes: before, version: 1 } });
       await page.click('#refresh');
       await eventually(() => held.hits === 1, { message: 'the held refresh' });
-      await page.click('#newNote');
-      // The editor moves the focus to the title a moment after it opens; filled text would follow it.
-      await eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'), { message: 'the title focus' });
+      await openEditorWith(page, () => page.click('#newNote'));
       await page.fill('#editTitle', 'Свежая');
       await page.fill('#editBody', 'только что');
       await page.click('#modalSave');

@@ -3,7 +3,7 @@
 // a text selection that ends on it closes nothing.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { usePageSuite, probeGet, probeSet, probeCall, readStorage, eventually, datedNotes } from './harness.js';
+import { usePageSuite, probeGet, probeSet, probeCall, readStorage, eventually, datedNotes, openEditorWith } from './harness.js';
 
 const VIEW_KEY = 'notes_view_v1';
 const DEFAULTS = { density: 'compact', tagsCloud: false, quickActions: false, snippets: false, noteTags: false };
@@ -138,9 +138,7 @@ describe('view settings', () => {
     assert.equal(await isViewOpen(page), true);
     await page.click('#viewClose');
 
-    await page.click('#newNote');
-    // The editor moves the focus to the title a moment after it opens; typed text would follow it.
-    await page.waitForFunction(() => document.activeElement.id === 'editTitle');
+    await openEditorWith(page, () => page.click('#newNote'));
     await page.fill('#editBody', 'Длинный текст, который выделяют мышью до самого края окна');
     await selectOut('#editBody');
     assert.equal(await page.$eval('#modal', (m) => m.classList.contains('hidden')), false);
