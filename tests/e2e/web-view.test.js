@@ -683,11 +683,7 @@ test('a pop-up opens further windows by the same policy', { skip }, async () => 
     await popup.Runtime.enable();
     // Opening windows is what this test is about, not the user's action: each runs as if the user
     // had just acted in the pop-up.
-    const inPopup = async (expression) => {
-      const { result, exceptionDetails } = await popup.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true, userGesture: true });
-      if (exceptionDetails) throw new Error(exceptionDetails.text);
-      return result.value;
-    };
+    const inPopup = (expression) => shell.evaluate(expression, { client: popup, userGesture: true });
     await waitFor(() => inPopup('document.readyState === "complete"'), { what: 'the pop-up page' });
     // An in-app address: another engine window, with the pop-up as its opener.
     await inPopup(`window.open('/popup-child', 'child', 'width=300,height=200'); true`);
