@@ -20,19 +20,12 @@ const press = (page, key) => page.evaluate((k) => new Promise((resolve) => {
 }), key);
 
 describe('sidebar keys', () => {
-  let server;
-  let accounts = 0;
-  const { open } = usePageSuite({}, (b, s) => {
-    server = s;
-  });
+  const { openAccount } = usePageSuite();
 
   // A signed-in page whose account holds `list` (oldest first), the newest note selected when
   // there is one, and the sidebar pressed.
   async function pageWith(list, storage = {}) {
-    accounts += 1;
-    const subject = `keys-${accounts}`;
-    const seeded = server.seedNotes(subject, list);
-    const { page } = await open({ signedAs: subject, storage });
+    const { page, seeded } = await openAccount(list, { storage });
     await page.setViewportSize({ width: 1280, height: 700 });
     await eventually(async () => (await probeGet(page, 'notes')).length === list.length &&
       !(await probeGet(page, 'refreshInFlight')) && (!list.length || (await probeGet(page, 'selectedId'))),

@@ -11,24 +11,23 @@ import {
 const BODY = "# Покупки\r\n- [ ] молоко\r\n```\r\n- [ ] not a task\r\n```\r\n- [X] хлеб @due(2030-01-01)\r\n";
 
 let server;
-const { open } = usePageSuite({}, (b, s) => {
+const { openAccount } = usePageSuite({}, (b, s) => {
   server = s;
 });
 
 // A page signed in as a fresh user holding one note, selected and drawn.
-async function pageWithNote(subject) {
-  const [note] = server.seedNotes(subject, [{ title: "Покупки", body: BODY }]);
-  const { page } = await open({ signedAs: subject });
+async function pageWithNote() {
+  const { page, subject, seeded: [note] } = await openAccount([{ title: "Покупки", body: BODY }]);
   await probeCall(page, "selectNote", note.id);
   const drawn = await probeGet(page, "selectedNote");
   assert.equal(drawn.body, BODY);
-  return { page, drawn };
+  return { page, subject, drawn };
 }
 
 const toastText = (page) => page.evaluate(() => document.getElementById("toast").textContent);
 
 test("a tick saves the one line with the drawn revision and source page", async () => {
-  const { page, drawn } = await pageWithNote("tick-user");
+  const { page, subject, drawn } = await pageWithNote();
   const savesBefore = server.notesRequests("save").length;
   await probeCall(page, "toggleTask", drawn, 1, false);
 
@@ -45,7 +44,7 @@ test("a tick saves the one line with the drawn revision and source page", async 
       },
     ],
   );
-  const [stored] = server.notesOf("tick-user");
+  const [stored] = server.notesOf(subject);
   assert.equal(stored.body, BODY.replace("- [X] хлеб", "- [ ] хлеб"));
   // The note was selected again: the page now holds the saved revision.
   const reloaded = await probeGet(page, "selectedNote");
@@ -54,22 +53,22 @@ test("a tick saves the one line with the drawn revision and source page", async 
 });
 
 test("a second tick from the same drawing is refused and the stored note is drawn again", async () => {
-  const { page, drawn } = await pageWithNote("stale-user");
+  const { page, subject, drawn } = await pageWithNote();
   await probeCall(page, "toggleTask", drawn, 0, true);
-  const afterFirst = server.notesOf("stale-user")[0];
+  const afterFirst = server.notesOf(subject)[0];
 
   await probeCall(page, "toggleTask", drawn, 1, false);
   const lastSave = server.notesRequests("save").at(-1).body;
   assert.equal(lastSave.expected_revision, drawn.revision);
   assert.match(await toastText(page), /^Не удалось обновить чек-лист: \S/);
-  assert.deepEqual(server.notesOf("stale-user")[0].body, afterFirst.body);
+  assert.deepEqual(server.notesOf(subject)[0].body, afterFirst.body);
   await eventually(async () => (await probeGet(page, "selectedNote")).revision === afterFirst.revision, {
     message: "the stored revision to be selected again",
   });
 });
 
 test("an index without a line saves nothing", async () => {
-  const { page, drawn } = await pageWithNote("missing-user");
+  const { page, drawn } = await pageWithNote();
   const savesBefore = server.notesRequests("save").length;
   await probeCall(page, "toggleTask", drawn, 2, true);
   assert.equal(await toastText(page), "Пункт чек-листа не найден");

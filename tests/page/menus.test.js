@@ -36,18 +36,14 @@ const NOTE_MENU = (title) => [
 
 describe('context menus', () => {
   let server;
-  let accounts = 0;
-  const { open } = usePageSuite({}, (b, s) => {
+  const { openAccount } = usePageSuite({}, (b, s) => {
     server = s;
   });
 
   // A signed-in page whose account holds `list` (oldest first); waits for the first list and the
   // selection of the newest note.
   async function pageWith(list) {
-    accounts += 1;
-    const subject = `menu-${accounts}`;
-    const seeded = server.seedNotes(subject, list);
-    const { page } = await open({ signedAs: subject });
+    const { page, subject, seeded } = await openAccount(list);
     await page.setViewportSize({ width: 1280, height: 800 });
     // The resize event comes with the next frames; it would close a menu opened before it.
     await nextFrames(page, 2);

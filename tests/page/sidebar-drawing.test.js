@@ -8,17 +8,10 @@ import { usePageSuite, probeGet, probeCall, eventually, datedNotes } from './har
 const EVERYTHING_SHOWN = { notes_view_v1: JSON.stringify({ tagsCloud: true, snippets: true, noteTags: true }) };
 
 describe('sidebar drawing', () => {
-  let server;
-  let accounts = 0;
-  const { open } = usePageSuite({}, (b, s) => {
-    server = s;
-  });
+  const { openAccount } = usePageSuite();
 
   async function pageWith(list, storage = EVERYTHING_SHOWN) {
-    accounts += 1;
-    const subject = `drawing-${accounts}`;
-    const seeded = server.seedNotes(subject, list);
-    const { page } = await open({ signedAs: subject, storage });
+    const { page, seeded } = await openAccount(list, { storage });
     await page.setViewportSize({ width: 1280, height: 800 });
     await eventually(async () => (await probeGet(page, 'notes')).length === list.length &&
       !(await probeGet(page, 'refreshInFlight')), { message: 'the list' });
