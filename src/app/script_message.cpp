@@ -1,20 +1,13 @@
 #include "app/script_message.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
-#include "core/files.h"
 #include "core/log.h"
-#include "core/os_error.h"
 #include "core/result.h"
 #include "core/server_address.h"
+#include "core/server_file.h"
 
 namespace shell {
 namespace {
@@ -58,27 +51,6 @@ std::optional<std::string> set_server_url(const std::string& text) {
   return url->get<std::string>();
 }
 
-// Replaces the file with exactly `bytes`. The bytes go to a new file beside it first, which then
-// takes the old one's place in one rename: a write that fails half-way leaves the previous
-// content as it was.
-Status replace_file(const std::string& path, std::string_view bytes) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0)
-    return Status::fail(os_error_text(errno));
-  int error = 0;
-  if (!write_all(fd, bytes) || ::fsync(fd) != 0)
-    error = errno;
-  if (::close(fd) != 0 && error == 0)
-    error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-    error = errno;
-  if (error == 0)
-    return Status::ok();
-  ::unlink(temporary.c_str());
-  return Status::fail(os_error_text(error));
-}
-
 }  // namespace
 
 void on_script_message(ScriptMessageState& state, const platform::ScriptMessageSender& sender,
@@ -96,7 +68,7 @@ void on_script_message(ScriptMessageState& state, const platform::ScriptMessageS
   }
   append_log_line(state.logs_dir, "server changed: " + *address);
 
-  if (Status persisted = replace_file(state.server_url_path, *address); !persisted)
+  if (Status persisted = write_server_file(state.server_url_path, *address); !persisted)
     append_log_line(state.logs_dir, "cannot persist server url: " + persisted.error());
 
   // The origin goes first: the navigation that Navigate starts must already count as in-app.

@@ -31,4 +31,10 @@ std::vector<std::string> missing_folders(const std::string& path);
 // tells which).
 bool write_all(int fd, std::string_view bytes);
 
+// Replaces the file at `path` with one holding exactly `bytes`, atomically: the bytes go to a new
+// file beside it first, which then takes the old one's place in one rename, so a write that fails
+// half-way leaves the previous content as it was and no temporary file behind. The file-system
+// error text on failure.
+Status replace_file(const std::string& path, std::string_view bytes);
+
 }  // namespace shell

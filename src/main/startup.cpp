@@ -12,21 +12,11 @@
 #include "core/instance_guard.h"
 #include "core/log.h"
 #include "core/server_address.h"
+#include "core/server_file.h"
 #include "core/utf8.h"
 
 namespace shell {
 namespace {
-
-// A stored address is a few hundred bytes; anything past this is not one, and reading a huge
-// file whole would only stall start-up.
-constexpr std::size_t kMaxServerFileBytes = 64 * 1024;
-
-std::optional<std::string> read_server_file(const std::string& path) {
-  std::optional<std::string> content = read_regular_file(path, kMaxServerFileBytes);
-  if (!content || !is_valid_utf8(*content))
-    return std::nullopt;
-  return content;
-}
 
 std::string already_running_text(const std::string& name) {
   return name + " уже запущено.\n\nЗакройте другое окно приложения и попробуйте снова.";
@@ -77,7 +67,7 @@ int run_shell(platform::Platform& platform) {
   }
 
   // 4. Where the chosen server is remembered.
-  const std::string server_url_path = join_path(data_folder, "server.url");
+  const std::string server_url_path = server_file_path(data_folder);
 
   // 5. Server address.
   const std::optional<std::string> server = choose_server_url(manifest, server_url_path, env);

@@ -1,8 +1,13 @@
 #include "core/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +51,62 @@ TEST(WriteAll, WritesEveryByteOrReportsTheError) {
   EXPECT_FALSE(write_all(fd, "x"));
   EXPECT_EQ(errno, EBADF);
   ::close(fd);
+}
+
+std::vector<std::string> folder_entries(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ReplaceFile, WritesExactlyTheBytesInPlaceOfTheOldContent) {
+  ScratchFolder folder;
+  const std::string path = folder.file("server.url");
+  EXPECT_TRUE(replace_file(path, "https://example.com/tavrin/"));
+  EXPECT_EQ(fakes::read_file(path), "https://example.com/tavrin/");
+  fakes::write_file(path, "https://a-much-longer-previous-address.example/x/\n");
+  EXPECT_TRUE(replace_file(path, "https://example.org/"));
+  EXPECT_EQ(fakes::read_file(path), "https://example.org/");
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"server.url"});
+  EXPECT_EQ(replace_file(folder.file("missing/server.url"), "x").error(),
+            "No such file or directory (os error 2)");
+}
+
+TEST(ReplaceFile, FailedReplaceLeavesNoTemporaryFileBehind) {
+  // A folder in place of the file: the new file cannot take its place.
+  ScratchFolder folder;
+  const std::string path = folder.file("server.url");
+  std::filesystem::create_directory(path);
+  fakes::write_file(path + "/keep", "x");
+  const Status replaced = replace_file(path, "https://example.org/tavrin/");
+  ASSERT_FALSE(replaced);
+  EXPECT_TRUE(replaced.error().ends_with(")")) << replaced.error();
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"server.url"});
+  EXPECT_EQ(fakes::read_file(path + "/keep"), "x");
+}
+
+TEST(ReplaceFile, WriteFailingHalfWayKeepsThePreviousContent) {
+  ScratchFolder folder;
+  const std::string path = folder.file("server.url");
+  const std::string previous = "https://previous.example/tavrin/";
+  fakes::write_file(path, previous);
+
+  // Files may not grow past 8 bytes: the write stops part-way with EFBIG.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto saved_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Status replaced = replace_file(path, "https://example.org/tavrin/");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, saved_handler);
+
+  EXPECT_EQ(replaced.error(), "File too large (os error 27)");
+  EXPECT_EQ(fakes::read_file(path), previous);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"server.url"});
 }
 
 TEST(JoinPath, PutsOneSeparatorUnlessTheComponentIsAbsolute) {

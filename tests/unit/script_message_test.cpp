@@ -1,8 +1,5 @@
 #include "app/script_message.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,41 +202,6 @@ TEST_F(ScriptMessage, UnwritableFileIsLoggedAndTheSwitchGoesOn) {
   EXPECT_EQ(state_.current_origin->get(), "https://example.org");
   EXPECT_EQ(state_.current_server->get(), "https://example.org/tavrin/");
   ASSERT_EQ(loop_->sent.size(), 1u);
-}
-
-TEST_F(ScriptMessage, FailedReplaceLeavesNoTemporaryFileBehind) {
-  // A folder in place of server.url: the new file cannot take its place.
-  std::filesystem::create_directory(state_.server_url_path);
-  fakes::write_file(state_.server_url_path + "/keep", "x");
-  send(kSetExample);
-  const auto log = fakes::log_texts(folder_.path());
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_TRUE(log[1].starts_with("cannot persist server url: ")) << log[1];
-  EXPECT_TRUE(log[1].ends_with(")")) << log[1];
-  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"desktop.log", "server.url"}));
-  EXPECT_EQ(fakes::read_file(state_.server_url_path + "/keep"), "x");
-  EXPECT_EQ(state_.current_server->get(), "https://example.org/tavrin/");
-}
-
-TEST_F(ScriptMessage, WriteFailingHalfWayKeepsThePreviousAddress) {
-  const std::string previous = "https://previous.example/tavrin/";
-  fakes::write_file(state_.server_url_path, previous);
-  fakes::write_file(folder_.file("desktop.log"), std::string(64, '.') + "\n");
-
-  // Files may not grow past 8 bytes: the address's write stops part-way with EFBIG.
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto saved_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 8;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  send(kSetExample);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, saved_handler);
-
-  EXPECT_EQ(fakes::read_file(state_.server_url_path), previous);
-  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"desktop.log", "server.url"}));
-  EXPECT_EQ(state_.current_server->get(), "https://example.org/tavrin/");
 }
 
 // A proxy that notes what the slots hold when Navigate is sent.
