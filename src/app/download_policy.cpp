@@ -9,7 +9,7 @@
 #include "core/data_folder.h"
 #include "core/download_name.h"
 #include "core/files.h"
-#include "core/url/url.h"
+#include "core/server_address.h"
 
 namespace shell {
 namespace {
@@ -42,8 +42,7 @@ std::string download_folder(const platform::DownloadRequest& request) {
 
 bool is_of_current_origin(const DownloadPolicyState& state, const std::string& url) {
   const std::string origin = state.current_origin ? state.current_origin->get() : std::string();
-  const std::optional<url::Url> parsed = url::parse(url);
-  return parsed && !origin.empty() && parsed->origin() == origin;
+  return is_same_origin(url, origin);
 }
 
 }  // namespace

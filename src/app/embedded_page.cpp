@@ -26,15 +26,12 @@ bool is_page_path(std::string_view path, std::string_view server_path) {
 }  // namespace
 
 bool is_embedded_page_request(std::string_view request_uri, std::string_view server_address) {
+  if (!is_same_origin(request_uri, document_origin(server_address)))
+    return false;
   const std::optional<url::Url> request = url::parse(request_uri);
   const std::optional<url::Url> server = url::parse(server_address);
   if (!request || !server)
     return false;
-  // The parser has lower-cased schemes and hosts and dropped default ports on both sides.
-  if (request->scheme != server->scheme || request->host != server->host ||
-      request->port != server->port) {
-    return false;
-  }
   // The engine requests the paths in its own escaping, which may differ from the server
   // address's; both are compared in the engine's form.
   return is_page_path(engine_url_text(request->path), engine_url_text(server->path));

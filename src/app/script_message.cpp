@@ -21,8 +21,7 @@ bool is_accepted_sender(const ScriptMessageState& state,
   if (sender.origin.empty())
     return sender.top_level_is_shown_string_document;
   const std::string current = state.current_origin ? state.current_origin->get() : std::string();
-  return !current.empty() && document_origin(sender.origin) == current &&
-         document_origin(sender.top_level_url) == current;
+  return is_same_origin(sender.origin, current) && is_same_origin(sender.top_level_url, current);
 }
 
 // The `url` of a well-formed set-server message: one JSON object, only white space around it,
@@ -73,7 +72,7 @@ void on_script_message(ScriptMessageState& state, const platform::ScriptMessageS
 
   // The origin goes first: the navigation that Navigate starts must already count as in-app.
   if (state.current_origin)
-    state.current_origin->set(url_origin(*address));
+    state.current_origin->set(document_origin(*address));
   if (state.current_server)
     state.current_server->set(*address);
   if (state.proxy)

@@ -15,20 +15,6 @@ std::string_view without_trailing_slashes(std::string_view text) {
   return text;
 }
 
-// scheme://host[:port] of a parsed URL; the parser has already dropped a default port.
-std::string scheme_host_port(const url::Url& url) {
-  std::string out = url.scheme + "://" + url.host.value_or("");
-  if (url.port) {
-    out.push_back(':');
-    out += std::to_string(*url.port);
-  }
-  return out;
-}
-
-bool starts_with_origin_then(std::string_view url, std::string_view origin, char separator) {
-  return url.size() > origin.size() && url.starts_with(origin) && url[origin.size()] == separator;
-}
-
 }  // namespace
 
 std::optional<std::string> normalize_server_url(std::string_view input, std::string_view app_path) {
@@ -41,7 +27,8 @@ std::optional<std::string> normalize_server_url(std::string_view input, std::str
   if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || !parsed->host)
     return std::nullopt;
 
-  std::string result = scheme_host_port(*parsed);
+  // scheme://host[:port]; the parser has already dropped a default port.
+  std::string result = parsed->origin();
   std::string_view path = without_trailing_slashes(parsed->path);
   if (path.empty()) {
     path = without_trailing_slashes(app_path);
@@ -56,13 +43,6 @@ std::optional<std::string> normalize_server_url(std::string_view input, std::str
   return result;
 }
 
-std::string url_origin(std::string_view url) {
-  std::optional<url::Url> parsed = url::parse(url);
-  if (!parsed)
-    return {};
-  return scheme_host_port(*parsed);
-}
-
 std::string document_origin(std::string_view url) {
   std::optional<url::Url> parsed = url::parse(url);
   if (parsed && (parsed->scheme == "blob" || parsed->scheme == "filesystem"))
@@ -70,6 +50,10 @@ std::string document_origin(std::string_view url) {
   if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https"))
     return "null";
   return parsed->origin();
+}
+
+bool is_same_origin(std::string_view url, std::string_view origin) {
+  return origin != "null" && document_origin(url) == origin;
 }
 
 bool is_local_document_url(std::string_view url) {
@@ -80,14 +64,11 @@ bool is_in_app_url(std::string_view url, std::string_view origin,
                    const std::vector<std::string>& auth_hosts) {
   if (is_local_document_url(url))
     return true;
-  // Made by a document of any site that the window shows (a frame, say); only the server's own
-  // may become the window's page.
-  if (url.starts_with("blob:") || url.starts_with("filesystem:"))
-    return document_origin(url) == origin;
-  if (url == origin || starts_with_origin_then(url, origin, '/') ||
-      starts_with_origin_then(url, origin, '?') || starts_with_origin_then(url, origin, '#')) {
+  // A blob: or filesystem: document is made by a document of any site that the window shows (a
+  // frame, say); only the server's own may become the window's page, and another site's has no
+  // sign-in host either.
+  if (is_same_origin(url, origin))
     return true;
-  }
   std::optional<url::Url> parsed = url::parse(url);
   if (!parsed)
     return false;

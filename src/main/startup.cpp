@@ -113,7 +113,7 @@ int run_shell(platform::Platform& platform) {
   append_log_line(logs_dir, "window created");
 
   // 11. Shared state.
-  const std::string startup_origin = url_origin(*server);
+  const std::string startup_origin = document_origin(*server);
   SharedStringRef current_origin = make_shared_string(startup_origin);
   SharedStringRef current_server = make_shared_string(*server);
   SharedHostList auth_host_list =

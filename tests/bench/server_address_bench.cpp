@@ -41,10 +41,11 @@ void BM_IsInAppUrl(benchmark::State& state, std::string url) {
   for (auto _ : state)
     benchmark::DoNotOptimize(shell::is_in_app_url(url, origin, kAuthHosts));
 }
-// Decided by a prefix comparison, without parsing.
-BENCHMARK_CAPTURE(BM_IsInAppUrl, same_origin, std::string("https://notes.example.com/tavrin/"));
+// A local document, decided by its scheme without parsing.
 BENCHMARK_CAPTURE(BM_IsInAppUrl, about_blank, std::string("about:blank"));
-// Parsed: a sign-in page, a foreign page, an IDN host and a long path on another host.
+// Parsed: the server's own page, a sign-in page, a foreign page, an IDN host and a long path on
+// another host.
+BENCHMARK_CAPTURE(BM_IsInAppUrl, same_origin, std::string("https://notes.example.com/tavrin/"));
 BENCHMARK_CAPTURE(BM_IsInAppUrl, sign_in_host,
                   std::string("https://oauth.yandex.ru/authorize?response_type=token&client_id=1"));
 BENCHMARK_CAPTURE(BM_IsInAppUrl, foreign_page, std::string("https://www.example.org/article"));

@@ -35,7 +35,7 @@ void check_round_trip(const shell::url::Url& url, std::string_view input) {
 void check_server_address(std::string_view input) {
   const std::vector<std::string> auth_hosts = {"sso.example.org"};
   std::optional<std::string> address = shell::normalize_server_url(input, "/tavrin");
-  shell::url_origin(input);
+  shell::document_origin(input);
   shell::is_in_app_url(input, "https://example.com", auth_hosts);
   shell::is_auth_host(auth_hosts, input);
   if (!address)
@@ -48,7 +48,7 @@ void check_server_address(std::string_view input) {
           "a server address has no query or fragment", input);
   require(shell::normalize_server_url(*address, "/tavrin") == address,
           "normalising a server address again changes nothing", input);
-  std::string origin = shell::url_origin(*address);
+  std::string origin = shell::document_origin(*address);
   require(address->starts_with(origin + "/"), "a server address starts with its origin", input);
   require(shell::is_in_app_url(*address, origin, {}), "a server address is in the app", input);
 }
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_round_trip(*url, input);
     if ((url->scheme == "http" || url->scheme == "https") && url->username.empty() &&
         url->password.empty()) {
-      require(shell::is_in_app_url(url->href(), shell::url_origin(url->href()), {}),
+      require(shell::is_in_app_url(url->href(), shell::document_origin(url->href()), {}),
               "a URL without credentials is in its own origin's app", input);
     }
   }

@@ -95,6 +95,9 @@ TEST(DownloadPolicy, OnlyTheMainViewsDownloadsOfTheCurrentOriginAreSaved) {
   const Case cases[] = {
       {"the page's export", std::string("blob:") + kOrigin + "/uuid", true, true},
       {"a file of the server", std::string(kOrigin) + "/files/note.md", true, true},
+      // Like a blob: URL, a filesystem: URL carries the origin of the document that made it.
+      {"a filesystem: URL of the origin", std::string("filesystem:") + kOrigin + "/temporary/x",
+       true, true},
       {"in a pop-up", std::string("blob:") + kOrigin + "/uuid", false, false},
       {"a file of the server in a pop-up", std::string(kOrigin) + "/files/note.md", false, false},
       {"a frame gone to a file of the server", std::string(kOrigin) + "/files/note.md", true, false,
@@ -104,7 +107,8 @@ TEST(DownloadPolicy, OnlyTheMainViewsDownloadsOfTheCurrentOriginAreSaved) {
       {"another scheme", "https://127.0.0.1:8080/note.md", true, false},
       {"a data: URL", "data:text/plain,hello", true, false},
       {"a blob: URL of an opaque origin", "blob:null/uuid", true, false},
-      {"a filesystem: URL", std::string("filesystem:") + kOrigin + "/temporary/x", true, false},
+      {"a filesystem: URL of another origin", "filesystem:http://localhost:8080/temporary/x", true,
+       false},
       {"no URL", "", true, false},
   };
   for (const Case& c : cases) {

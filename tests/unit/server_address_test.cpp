@@ -132,32 +132,11 @@ TEST(NormalizeServerUrl, PutsASlashBeforeAnAppPathWithoutOne) {
             "https://example.com:8080/tavrin/");
 }
 
-TEST(UrlOrigin, IsSchemeHostAndNonDefaultPort) {
-  struct Case {
-    const char* url;
-    const char* origin;
-  };
-  const Case cases[] = {
-      {"https://example.com/tavrin/", "https://example.com"},
-      {"http://127.0.0.1:3000/tavrin/", "http://127.0.0.1:3000"},
-      {"https://example.com:443/x", "https://example.com"},
-      {"https://example.com:80/x", "https://example.com:80"},
-      {"HTTPS://user:pw@Example.COM/x?q#f", "https://example.com"},
-      {"http://[::1]:8080/", "http://[::1]:8080"},
-      {"https://xn--e1afmkfd.xn--p1ai/tavrin/", "https://xn--e1afmkfd.xn--p1ai"},
-      {"not a url", ""},
-      {"", ""},
-      {"https://exa mple.com/", ""},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(url_origin(c.url), c.origin) << c.url;
-}
-
-TEST(UrlOrigin, OfAServerAddressEqualsTheUrlOrigin) {
+TEST(DocumentOrigin, OfAServerAddressIsTheTextBeforeItsPath) {
   for (const char* input : {"example.com", "http://127.1:3000/a", "https://пример.рф:8443/"}) {
     std::optional<std::string> address = normalize_server_url(input, "/tavrin");
     ASSERT_TRUE(address) << input;
-    std::string origin = url_origin(*address);
+    std::string origin = document_origin(*address);
     EXPECT_TRUE(address->starts_with(origin + "/")) << *address << " " << origin;
   }
 }
@@ -187,15 +166,19 @@ TEST(IsInAppUrl, KeepsLocalDocumentsTheOriginAndSignInHosts) {
       {"blob:null/1b2c", false},
       {"blob:data:text/html,x", false},
       {"blob:", false},
-      {"BLOB:https://example.com/1", false},
+      {"BLOB:https://example.com/1", true},  // the same origin once parsed
       {"filesystem:https://example.org/temporary/a.html", false},
       {"filesystem:", false},
       {"https://example.com", true},
       {"https://example.com/x", true},
       {"https://example.com?x=1", true},
       {"https://example.com#top", true},
-      {"https://EXAMPLE.com/", false},
-      {"https://example.com:443/", false},  // compared as text, not parsed
+      // Origins are compared parsed: letter case, a default port written out and user
+      // information do not count.
+      {"https://EXAMPLE.com/", true},
+      {"https://example.com:443/", true},
+      {"https://user:pw@example.com/x", true},
+      {"https://example.com@example.org/", false},
       {"https://example.com.example.org/", false},
       {"https://example.com:3000/", false},
       {"http://example.com/", false},
@@ -221,6 +204,12 @@ TEST(DocumentOrigin, IsTheOriginOfHttpDocumentsAndOfTheUrlsTheyMake) {
       {"https://example.com/tavrin/?q#f", "https://example.com"},
       {"HTTP://Example.COM:80/", "http://example.com"},
       {"http://127.0.0.1:3000/", "http://127.0.0.1:3000"},
+      {"https://example.com:443/x", "https://example.com"},
+      {"https://example.com:80/x", "https://example.com:80"},
+      {"HTTPS://user:pw@Example.COM/x?q#f", "https://example.com"},
+      {"http://[::1]:8080/", "http://[::1]:8080"},
+      {"https://xn--e1afmkfd.xn--p1ai/tavrin/", "https://xn--e1afmkfd.xn--p1ai"},
+      {"https://exa mple.com/", "null"},
       {"blob:https://example.com:8443/1b2c", "https://example.com:8443"},
       {"filesystem:http://localhost:3000/temporary/x", "http://localhost:3000"},
       {"blob:null/1b2c", "null"},
@@ -234,6 +223,34 @@ TEST(DocumentOrigin, IsTheOriginOfHttpDocumentsAndOfTheUrlsTheyMake) {
   };
   for (const auto& [url, origin] : cases)
     EXPECT_EQ(document_origin(url), origin) << url;
+}
+
+TEST(IsSameOrigin, ComparesTheDocumentsParsedOriginWithTheGivenOne) {
+  struct Case {
+    std::string url, origin;
+    bool same;
+  };
+  const Case cases[] = {
+      {"https://example.com/tavrin/?q#f", "https://example.com", true},
+      {"https://example.com", "https://example.com", true},
+      {"HTTPS://user@EXAMPLE.com:443/", "https://example.com", true},
+      {"blob:https://example.com/1b2c", "https://example.com", true},
+      {"filesystem:https://example.com/temporary/x", "https://example.com", true},
+      {"http://example.com/", "https://example.com", false},
+      {"https://example.com:8443/", "https://example.com", false},
+      {"https://example.com.example.org/", "https://example.com", false},
+      {"https://example.com/", "https://example.com/", false},  // an origin has no path
+      {"https://example.com/", "HTTPS://example.com", false},   // nor capitals
+      // An opaque origin is no origin any document shares.
+      {"about:blank", "null", false},
+      {"data:text/html,x", "null", false},
+      {"blob:null/1b2c", "null", false},
+      {"not a url", "null", false},
+      {"not a url", "", false},
+      {"https://example.com/", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(is_same_origin(c.url, c.origin), c.same) << c.url << " of " << c.origin;
 }
 
 TEST(IsInAppUrl, WorksWithAnOriginThatHasAPort) {
