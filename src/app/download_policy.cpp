@@ -41,7 +41,7 @@ std::string download_folder(const platform::DownloadRequest& request) {
 }
 
 bool is_of_current_origin(const DownloadPolicyState& state, const std::string& url) {
-  const std::string origin = state.current_origin ? state.current_origin->get() : std::string();
+  const std::string origin = state.current_server ? state.current_server->get().origin : "";
   return is_same_origin(url, origin);
 }
 

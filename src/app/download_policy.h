@@ -5,15 +5,15 @@
 #include <set>
 #include <string>
 
-#include "core/shared_string.h"
+#include "core/current_server.h"
 #include "platform/web_view.h"
 
 namespace shell {
 
 // What the download handler keeps for the life of the web view.
 struct DownloadPolicyState {
-  // The origin whose own documents may save files.
-  SharedStringRef current_origin;
+  // The server whose own documents may save files.
+  std::shared_ptr<const CurrentServer> current_server;
   // The paths it has handed out, which count as taken even before their files exist.
   std::set<std::string> handed_out;
   // The user's input count when the last download was accepted: until the user acts in the

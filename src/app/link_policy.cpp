@@ -11,7 +11,7 @@ namespace {
 // (a failed launch is dropped); anything else is refused. The origin is copied first, so no lock
 // is held while the browser starts.
 bool keep_in_window(const LinkPolicyState& state, const std::string& url) {
-  const std::string origin = state.current_origin ? state.current_origin->get() : std::string();
+  const std::string origin = state.current_server ? state.current_server->get().origin : "";
   static const std::vector<std::string> kNoHosts;
   const std::vector<std::string>& auth_hosts =
       state.auth_host_list ? *state.auth_host_list : kNoHosts;
@@ -39,14 +39,14 @@ bool on_navigation(const LinkPolicyState& state, const std::string& url) {
   return keep_in_window(state, url);
 }
 
-std::optional<std::string> on_page_made_document(const SharedStringRef& current_server,
-                                                 const std::string& url) {
+std::optional<std::string> on_page_made_document(
+    const std::shared_ptr<const CurrentServer>& current_server, const std::string& url) {
   if (!is_local_document_url(url) || !current_server)
     return std::nullopt;
-  std::string server = current_server->get();
-  if (server.empty())
+  std::string address = current_server->get().address;
+  if (address.empty())
     return std::nullopt;
-  return server;
+  return address;
 }
 
 bool on_new_window(const LinkPolicyState& state, const std::string& url) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shared_string.h"
+#include "core/current_server.h"
 #include "platform/browser_launcher.h"
 #include "platform/web_view.h"
 
@@ -15,7 +15,7 @@ using SharedHostList = std::shared_ptr<const std::vector<std::string>>;
 
 // What the navigation and new-window handlers each hold.
 struct LinkPolicyState {
-  SharedStringRef current_origin;
+  std::shared_ptr<const CurrentServer> current_server;
   SharedHostList auth_host_list;
   platform::BrowserLauncher open_in_browser;
 };
@@ -35,8 +35,8 @@ bool on_navigation(const LinkPolicyState& state, const std::string& url);
 // local document (about:, data:) takes the origin of whoever asked for it, a frame of another
 // site say, so it is no in-app page: the current server's address replaces it (nothing when no
 // server is known). Any other document was let in by `on_navigation` and stays.
-std::optional<std::string> on_page_made_document(const SharedStringRef& current_server,
-                                                 const std::string& url);
+std::optional<std::string> on_page_made_document(
+    const std::shared_ptr<const CurrentServer>& current_server, const std::string& url);
 
 // True lets the engine open an in-app pop-up; a foreign URL goes to the default browser and no
 // window opens.

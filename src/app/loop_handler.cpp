@@ -17,7 +17,7 @@ void on_app_event(LoopState& state, const AppEvent& event, platform::ControlFlow
   std::visit(Overloaded{
                  [&](const ShowEvent&) { show_main_window(*state.window); },
                  [&](const OpenServerSettingsEvent&) {
-                   const std::string current = state.current_server->get();
+                   const std::string current = state.current_server->get().address;
                    const std::string page = render_server_picker(current, state.manifest);
                    if (Status loaded = state.web_view->navigate_to_string(page); !loaded) {
                      append_log_line(state.logs_dir,
@@ -27,7 +27,7 @@ void on_app_event(LoopState& state, const AppEvent& event, platform::ControlFlow
                  },
                  [&](const OpenInBrowserEvent&) {
                    // A failed launch is dropped without a trace; the window stays as it is.
-                   (void)state.open_in_browser(state.current_server->get());
+                   (void)state.open_in_browser(state.current_server->get().address);
                  },
                  [&](const NavigateEvent& navigate) {
                    append_log_line(state.logs_dir, "navigate " + navigate.server_address);

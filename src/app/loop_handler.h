@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "core/current_server.h"
 #include "core/manifest.h"
-#include "core/shared_string.h"
 #include "platform/browser_launcher.h"
 #include "platform/event_loop.h"
 #include "platform/web_view.h"
@@ -18,7 +18,7 @@ struct LoopState {
   Manifest manifest;
   std::string logs_dir;
   std::unique_ptr<platform::Window> window;
-  SharedStringRef current_server;
+  std::shared_ptr<const CurrentServer> current_server;
   bool has_tray = false;
   platform::BrowserLauncher open_in_browser;
 };

@@ -20,7 +20,7 @@ bool is_accepted_sender(const ScriptMessageState& state,
                         const platform::ScriptMessageSender& sender) {
   if (sender.origin.empty())
     return sender.top_level_is_shown_string_document;
-  const std::string current = state.current_origin ? state.current_origin->get() : std::string();
+  const std::string current = state.current_server ? state.current_server->get().origin : "";
   return is_same_origin(sender.origin, current) && is_same_origin(sender.top_level_url, current);
 }
 
@@ -70,9 +70,11 @@ void on_script_message(ScriptMessageState& state, const platform::ScriptMessageS
   if (Status persisted = write_server_file(state.server_url_path, *address); !persisted)
     append_log_line(state.logs_dir, "cannot persist server url: " + persisted.error());
 
-  // The origin goes first: the navigation that Navigate starts must already count as in-app.
-  if (state.current_origin)
-    state.current_origin->set(document_origin(*address));
+  // The server is switched before Navigate is sent, so the navigation it starts already counts as
+  // in-app. The navigation is queued to the loop rather than started here: this handler runs while
+  // the engine is still handling the sending page's request, which loading another document into
+  // that page would pull away from under it; and the view and the window are the loop handler's,
+  // which brings the window forward as well.
   if (state.current_server)
     state.current_server->set(*address);
   if (state.proxy)

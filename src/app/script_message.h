@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/shared_string.h"
+#include "core/current_server.h"
 #include "platform/event_loop.h"
 #include "platform/web_view.h"
 
@@ -15,14 +15,14 @@ struct ScriptMessageState {
   std::string app_path;
   std::string logs_dir;
   std::string server_url_path;
-  SharedStringRef current_origin;
-  SharedStringRef current_server;
+  // The handler is the one that switches the current server.
+  std::shared_ptr<CurrentServer> current_server;
 };
 
 // Handles the set-server message {"action": "set-server", "url": ...} from a top-level document
 // of the current server or from the server-picker page while it is shown; anything else is
-// dropped silently. An accepted address is normalised, logged, written to server.url, put into the
-// origin and server slots (in that order) and sent to the loop as Navigate.
+// dropped silently. An accepted address is normalised, logged, written to server.url, made the
+// current server and sent to the loop as Navigate.
 void on_script_message(ScriptMessageState& state, const platform::ScriptMessageSender& sender,
                        const std::string& text);
 

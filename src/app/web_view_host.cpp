@@ -32,7 +32,9 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
   std::string bridge_name = sanitize_bridge_name(config.manifest->bridge);
   if (bridge_name.empty())
     bridge_name = "VelmoraAppDesktop";
-  spec.scripts.push_back(build_init_script(token, config.startup_origin, bridge_name));
+  // The scripts are made once, for the server of start-up: nobody has switched yet.
+  const std::string startup_origin = config.current_server->get().origin;
+  spec.scripts.push_back(build_init_script(token, startup_origin, bridge_name));
 
   spec.handlers.permission = on_permission_request;
   spec.handlers.page_load = [logs_dir = config.logs_dir](platform::PageLoadPhase phase,
@@ -40,26 +42,25 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
     on_page_load(logs_dir, phase, url);
   };
   const platform::BrowserLauncher launcher = platform.browser_launcher();
-  spec.handlers.navigation = [state = LinkPolicyState{config.current_origin, config.auth_host_list,
+  spec.handlers.navigation = [state = LinkPolicyState{config.current_server, config.auth_host_list,
                                                       launcher}](const std::string& url) {
     return on_navigation(state, url);
   };
-  spec.handlers.page_made_document = [current_server =
-                                          config.current_server](const std::string& url) {
-    return on_page_made_document(current_server, url);
-  };
-  spec.handlers.new_window = [state = LinkPolicyState{config.current_origin, config.auth_host_list,
+  spec.handlers.page_made_document =
+      [current_server = std::shared_ptr<const CurrentServer>(config.current_server)](
+          const std::string& url) { return on_page_made_document(current_server, url); };
+  spec.handlers.new_window = [state = LinkPolicyState{config.current_server, config.auth_host_list,
                                                       launcher}](const std::string& url) {
     return on_new_window(state, url);
   };
   auto download_state = std::make_shared<DownloadPolicyState>();
-  download_state->current_origin = config.current_origin;
+  download_state->current_server = config.current_server;
   spec.handlers.download = [download_state](const platform::DownloadRequest& request) {
     return on_download(*download_state, request);
   };
   auto message_state = std::make_shared<ScriptMessageState>(
       ScriptMessageState{std::move(config.proxy), config.manifest->app_path, config.logs_dir,
-                         config.server_url_path, config.current_origin, config.current_server});
+                         config.server_url_path, config.current_server});
   spec.handlers.script_message = [message_state](const platform::ScriptMessageSender& sender,
                                                  const std::string& text) {
     on_script_message(*message_state, sender, text);

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/link_policy.h"
+#include "core/current_server.h"
 #include "core/manifest.h"
 #include "core/result.h"
-#include "core/shared_string.h"
 #include "platform/platform.h"
 
 namespace shell {
@@ -17,9 +17,7 @@ struct WebViewHostConfig {
   std::string data_folder;
   std::string logs_dir;
   std::string server_url_path;
-  std::string startup_origin;
-  SharedStringRef current_origin;
-  SharedStringRef current_server;
+  std::shared_ptr<CurrentServer> current_server;
   SharedHostList auth_host_list;
   std::unique_ptr<platform::EventLoopProxy> proxy;
 };

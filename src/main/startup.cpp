@@ -7,6 +7,7 @@
 #include "app/tray_menu.h"
 #include "app/web_view_host.h"
 #include "core/accent_icon.h"
+#include "core/current_server.h"
 #include "core/data_folder.h"
 #include "core/files.h"
 #include "core/instance_guard.h"
@@ -112,10 +113,9 @@ int run_shell(platform::Platform& platform) {
   // 10. The window is up: say so in the log.
   append_log_line(logs_dir, "window created");
 
-  // 11. Shared state.
-  const std::string startup_origin = document_origin(*server);
-  SharedStringRef current_origin = make_shared_string(startup_origin);
-  SharedStringRef current_server = make_shared_string(*server);
+  // 11. Shared state: the current server (its address and origin, which a switch replaces) and the
+  // sign-in hosts, which never change.
+  auto current_server = std::make_shared<CurrentServer>(*server);
   SharedHostList auth_host_list =
       std::make_shared<const std::vector<std::string>>(manifest.auth_hosts);
 
@@ -125,8 +125,6 @@ int run_shell(platform::Platform& platform) {
   host_config.data_folder = data_folder;
   host_config.logs_dir = logs_dir;
   host_config.server_url_path = server_url_path;
-  host_config.startup_origin = startup_origin;
-  host_config.current_origin = current_origin;
   host_config.current_server = current_server;
   host_config.auth_host_list = auth_host_list;
   host_config.proxy = proxy->clone();

@@ -14,9 +14,11 @@ using fakes::ScratchFolder;
 
 constexpr char kOrigin[] = "http://127.0.0.1:8080";
 
-DownloadPolicyState policy_state() {
+DownloadPolicyState policy_state(
+    std::shared_ptr<CurrentServer> server = std::make_shared<CurrentServer>(std::string(kOrigin) +
+                                                                            "/tavrin/")) {
   DownloadPolicyState state;
-  state.current_origin = make_shared_string(kOrigin);
+  state.current_server = std::move(server);
   return state;
 }
 
@@ -120,8 +122,9 @@ TEST(DownloadPolicy, OnlyTheMainViewsDownloadsOfTheCurrentOriginAreSaved) {
     EXPECT_EQ(on_download(state, request).has_value(), c.saved) << c.name;
   }
   // The origin is read at each download: after a server switch the new one's documents save.
-  DownloadPolicyState state = policy_state();
-  state.current_origin->set("http://localhost:8080");
+  auto server = std::make_shared<CurrentServer>(std::string(kOrigin) + "/tavrin/");
+  DownloadPolicyState state = policy_state(server);
+  server->set("http://localhost:8080/tavrin/");
   platform::DownloadRequest request = page_export(home.path(), "note.md", 1);
   EXPECT_FALSE(on_download(state, request));
   request.url = "blob:http://localhost:8080/uuid";

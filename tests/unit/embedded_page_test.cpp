@@ -57,7 +57,7 @@ TEST(EmbeddedPageRequest, MatchesTheServerPathOnTheSameSchemeHostAndPort) {
       {"http://127.0.0.1:3000/a|b/", "http://127.0.0.1:3000/a%7Cbc/", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_embedded_page_request(c.request, c.server), c.matches)
+    EXPECT_EQ(is_embedded_page_request(c.request, CurrentServer(c.server).get()), c.matches)
         << c.request << " for " << c.server;
   }
 }
@@ -67,7 +67,8 @@ class RegisteredPage : public ::testing::Test {
   fakes::ScratchFolder logs_;
   std::shared_ptr<fakes::WebViewRecord> record_ = std::make_shared<fakes::WebViewRecord>();
   fakes::FakeWebView web_view_{record_};
-  SharedStringRef current_server_ = make_shared_string("http://127.0.0.1:3000/tavrin/");
+  std::shared_ptr<CurrentServer> current_server_ =
+      std::make_shared<CurrentServer>("http://127.0.0.1:3000/tavrin/");
 };
 
 TEST_F(RegisteredPage, AnswersMatchingRequestsWithThePageBytesAndLogsEach) {

@@ -32,8 +32,10 @@ TEST(PageLoad, LogsPhaseAndUrl) {
 class LinkPolicy : public ::testing::Test {
  protected:
   std::shared_ptr<fakes::LauncherRecord> launcher_ = std::make_shared<fakes::LauncherRecord>();
+  std::shared_ptr<CurrentServer> server_ =
+      std::make_shared<CurrentServer>("https://example.com/tavrin/");
   LinkPolicyState state_{
-      make_shared_string("https://example.com"),
+      server_,
       std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Sso.Example.org"}),
       fakes::make_launcher(launcher_)};
 };
@@ -74,7 +76,7 @@ TEST_F(LinkPolicy, KeepsInAppUrlsAndSendsForeignOnesToTheBrowser) {
 }
 
 TEST_F(LinkPolicy, ReplacesALocalDocumentThatAPageMadeWithTheServer) {
-  const SharedStringRef server = make_shared_string("https://example.com/tavrin/");
+  const std::shared_ptr<CurrentServer>& server = server_;
   struct Case {
     std::string url;
     std::optional<std::string> replacement;
@@ -97,7 +99,8 @@ TEST_F(LinkPolicy, ReplacesALocalDocumentThatAPageMadeWithTheServer) {
   // The address read is the current one, and with no server known nothing replaces it.
   server->set("http://127.0.0.1:8080/tavrin/");
   EXPECT_EQ(on_page_made_document(server, "about:blank"), "http://127.0.0.1:8080/tavrin/");
-  EXPECT_EQ(on_page_made_document(make_shared_string(""), "about:blank"), std::nullopt);
+  EXPECT_EQ(on_page_made_document(std::make_shared<CurrentServer>(""), "about:blank"),
+            std::nullopt);
   EXPECT_EQ(on_page_made_document(nullptr, "about:blank"), std::nullopt);
   EXPECT_TRUE(launcher_->opened.empty());
 }
@@ -129,7 +132,7 @@ TEST_F(LinkPolicy, FailedLaunchStillKeepsForeignUrlOut) {
 
 TEST_F(LinkPolicy, FollowsTheCurrentOriginAfterASwitch) {
   EXPECT_FALSE(on_navigation(state_, "http://127.0.0.1:3000/tavrin/"));
-  state_.current_origin->set("http://127.0.0.1:3000");
+  server_->set("http://127.0.0.1:3000/tavrin/");
   launcher_->opened.clear();
   EXPECT_TRUE(on_navigation(state_, "http://127.0.0.1:3000/tavrin/"));
   EXPECT_TRUE(on_new_window(state_, "http://127.0.0.1:3000/x"));

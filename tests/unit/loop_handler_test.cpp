@@ -16,6 +16,8 @@ struct LoopFixture {
   FakePlatform platform;
   ScratchFolder logs;
   LoopState state;
+  std::shared_ptr<CurrentServer> server =
+      std::make_shared<CurrentServer>("http://127.0.0.1:3000/tavrin/");
 
   explicit LoopFixture(bool has_tray = true) {
     auto loop = platform.create_event_loop();
@@ -26,7 +28,7 @@ struct LoopFixture {
     state.manifest.default_server = "https://tavrin.app";
     state.manifest.app_path = "/tavrin";
     state.logs_dir = logs.path();
-    state.current_server = make_shared_string("http://127.0.0.1:3000/tavrin/");
+    state.current_server = server;
     state.has_tray = has_tray;
     state.open_in_browser = fakes::make_launcher(platform.launcher);
     platform.window->calls.clear();
@@ -103,7 +105,7 @@ TEST(LoopHandler, ShowRestoresShowsAndActivates) {
 TEST(LoopHandler, OpenServerSettingsLoadsThePickerForTheCurrentServerThenShows) {
   LoopFixture fixture;
   fixture.platform.window->visible = false;
-  fixture.state.current_server->set("https://notes.example/x/");
+  fixture.server->set("https://notes.example/x/");
   fixture.handle(AppEvent{OpenServerSettingsEvent{}});
   ASSERT_EQ(fixture.platform.web_view->string_loads.size(), 1u);
   const std::string& page = fixture.platform.web_view->string_loads[0];

@@ -18,27 +18,26 @@ class ScriptMessage : public ::testing::Test {
     state_.app_path = "/tavrin";
     state_.logs_dir = folder_.path();
     state_.server_url_path = folder_.file("server.url");
-    state_.current_origin = make_shared_string("https://example.com");
-    state_.current_server = make_shared_string("https://example.com/tavrin/");
+    state_.current_server = std::make_shared<CurrentServer>("https://example.com/tavrin/");
   }
 
   void send(const std::string& text, platform::ScriptMessageSender sender = kServerPage) {
     on_script_message(state_, sender, text);
   }
 
-  // Nothing at all happened: no log line, no file, same slots, no event.
+  // Nothing at all happened: no log line, no file, the same server, no event.
   void expect_untouched(const std::string& what) {
     EXPECT_TRUE(fakes::log_texts(folder_.path()).empty()) << what;
     EXPECT_FALSE(fakes::read_file(state_.server_url_path).has_value()) << what;
-    EXPECT_EQ(state_.current_origin->get(), "https://example.com") << what;
-    EXPECT_EQ(state_.current_server->get(), "https://example.com/tavrin/") << what;
+    EXPECT_EQ(state_.current_server->get().origin, "https://example.com") << what;
+    EXPECT_EQ(state_.current_server->get().address, "https://example.com/tavrin/") << what;
     EXPECT_TRUE(loop_->sent.empty()) << what;
   }
 
   void expect_switched_to(const std::string& address, const std::string& origin) {
     EXPECT_EQ(fakes::read_file(state_.server_url_path), address);
-    EXPECT_EQ(state_.current_origin->get(), origin);
-    EXPECT_EQ(state_.current_server->get(), address);
+    EXPECT_EQ(state_.current_server->get().origin, origin);
+    EXPECT_EQ(state_.current_server->get().address, address);
     ASSERT_FALSE(loop_->sent.empty());
     const auto* navigate = std::get_if<NavigateEvent>(&loop_->sent.back());
     ASSERT_NE(navigate, nullptr);
@@ -61,7 +60,7 @@ class ScriptMessage : public ::testing::Test {
   ScriptMessageState state_;
 };
 
-TEST_F(ScriptMessage, AcceptedSwitchLogsWritesReplacesSlotsAndNavigates) {
+TEST_F(ScriptMessage, AcceptedSwitchLogsWritesSwitchesTheServerAndNavigates) {
   send(R"({"action":"set-server","url":"  http://127.0.0.1:3000  "})");
   EXPECT_EQ(fakes::log_texts(folder_.path()),
             std::vector<std::string>{"server changed: http://127.0.0.1:3000/tavrin/"});
@@ -124,7 +123,6 @@ TEST_F(ScriptMessage, AcceptsOnlyTheServersTopLevelDocumentsOrTheShownPicker) {
     std::filesystem::remove(state_.server_url_path);
     std::filesystem::remove(folder_.file("desktop.log"));
     loop_->sent.clear();
-    state_.current_origin->set("https://example.com");
     state_.current_server->set("https://example.com/tavrin/");
 
     SCOPED_TRACE(c.sender.origin + " under " + c.sender.top_level_url);
@@ -186,8 +184,8 @@ TEST_F(ScriptMessage, RefusedAddressIsLoggedAsReceivedAndChangesNothing) {
     send(text);
     EXPECT_EQ(fakes::log_texts(folder_.path()), std::vector<std::string>{line});
     EXPECT_FALSE(fakes::read_file(state_.server_url_path).has_value());
-    EXPECT_EQ(state_.current_origin->get(), "https://example.com");
-    EXPECT_EQ(state_.current_server->get(), "https://example.com/tavrin/");
+    EXPECT_EQ(state_.current_server->get().origin, "https://example.com");
+    EXPECT_EQ(state_.current_server->get().address, "https://example.com/tavrin/");
     EXPECT_TRUE(loop_->sent.empty());
   }
 }
@@ -199,34 +197,34 @@ TEST_F(ScriptMessage, UnwritableFileIsLoggedAndTheSwitchGoesOn) {
             (std::vector<std::string>{
                 "server changed: https://example.org/tavrin/",
                 "cannot persist server url: No such file or directory (os error 2)"}));
-  EXPECT_EQ(state_.current_origin->get(), "https://example.org");
-  EXPECT_EQ(state_.current_server->get(), "https://example.org/tavrin/");
+  EXPECT_EQ(state_.current_server->get().origin, "https://example.org");
+  EXPECT_EQ(state_.current_server->get().address, "https://example.org/tavrin/");
   ASSERT_EQ(loop_->sent.size(), 1u);
 }
 
-// A proxy that notes what the slots hold when Navigate is sent.
-class SlotWatchingProxy : public platform::EventLoopProxy {
+// A proxy that notes what the current server is when Navigate is sent.
+class ServerWatchingProxy : public platform::EventLoopProxy {
  public:
-  SlotWatchingProxy(SharedStringRef origin, SharedStringRef server, std::vector<std::string>& seen)
-      : origin_(std::move(origin)), server_(std::move(server)), seen_(seen) {}
+  ServerWatchingProxy(std::shared_ptr<const CurrentServer> server, std::vector<std::string>& seen)
+      : server_(std::move(server)), seen_(seen) {}
   bool send(AppEvent) override {
-    seen_.push_back(origin_->get());
-    seen_.push_back(server_->get());
+    const ServerSnapshot server = server_->get();
+    seen_.push_back(server.address);
+    seen_.push_back(server.origin);
     return false;  // the loop has ended: dropped without a word
   }
   std::unique_ptr<platform::EventLoopProxy> clone() const override { return nullptr; }
 
  private:
-  SharedStringRef origin_, server_;
+  std::shared_ptr<const CurrentServer> server_;
   std::vector<std::string>& seen_;
 };
 
-TEST_F(ScriptMessage, SlotsAreReplacedBeforeNavigateIsSent) {
+TEST_F(ScriptMessage, TheServerIsSwitchedBeforeNavigateIsSent) {
   std::vector<std::string> seen;
-  state_.proxy =
-      std::make_unique<SlotWatchingProxy>(state_.current_origin, state_.current_server, seen);
+  state_.proxy = std::make_unique<ServerWatchingProxy>(state_.current_server, seen);
   send(kSetExample);
-  EXPECT_EQ(seen, (std::vector<std::string>{"https://example.org", "https://example.org/tavrin/"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"https://example.org/tavrin/", "https://example.org"}));
   EXPECT_EQ(fakes::read_file(state_.server_url_path), "https://example.org/tavrin/");
 }
 
