@@ -2,16 +2,13 @@
 
 #include "app/download_policy.h"
 #include "app/script_message.h"
-#include "core/browser_args.h"
 #include "core/data_folder.h"
 #include "core/files.h"
 #include "core/init_scripts.h"
 
 namespace shell {
 
-Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& platform,
-                                                          platform::Window& window,
-                                                          WebViewHostConfig config) {
+platform::WebViewSpec main_view_spec(platform::Platform& platform, WebViewHostConfig config) {
   platform::WebViewSpec spec;
 
   // A profile folder that cannot be created is used all the same; the engine reports later.
@@ -65,16 +62,7 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& pl
                                                  const std::string& text) {
     on_script_message(*message_state, sender, text);
   };
-
-  // The engine's arguments, chosen (and logged) now; the engine is set up with them for the whole
-  // process before the view's profile exists.
-  if (Status configured =
-          platform.configure_engine(choose_browser_args(config.logs_dir, platform.environment()));
-      !configured) {
-    return Result<std::unique_ptr<platform::WebView>>::fail(configured.error());
-  }
-
-  return platform.create_web_view(window, std::move(spec));
+  return spec;
 }
 
 }  // namespace shell

@@ -6,12 +6,11 @@
 #include "app/link_policy.h"
 #include "core/current_server.h"
 #include "core/manifest.h"
-#include "core/result.h"
 #include "platform/platform.h"
 
 namespace shell {
 
-// Everything start-up hands to the build of the main view.
+// Everything start-up hands to the description of the main view.
 struct WebViewHostConfig {
   const Manifest* manifest = nullptr;
   std::string data_folder;
@@ -22,12 +21,9 @@ struct WebViewHostConfig {
   std::unique_ptr<platform::EventLoopProxy> proxy;
 };
 
-// Builds the main view in `window`: profile folder, identity token, scripts, handlers, browser
-// arguments and the engine's set-up with them, then the view, in that order. The error text comes
-// from the platform's engine set-up or web view.
-Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Platform& platform,
-                                                          platform::Window& window,
-                                                          WebViewHostConfig config);
+// The main view as start-up asks the platform to build it: the profile folder (created here), the
+// identity token, the settings, the scripts and every policy handler, made in that order.
+platform::WebViewSpec main_view_spec(platform::Platform& platform, WebViewHostConfig config);
 
 // The background that shows before a page paints (#0D1117).
 inline constexpr std::uint8_t kWebViewBackground[4] = {13, 17, 23, 255};

@@ -7,6 +7,7 @@
 #include "app/tray_menu.h"
 #include "app/web_view_host.h"
 #include "core/accent_icon.h"
+#include "core/browser_args.h"
 #include "core/current_server.h"
 #include "core/data_folder.h"
 #include "core/files.h"
@@ -119,7 +120,7 @@ int run_shell(platform::Platform& platform) {
   SharedHostList auth_host_list =
       std::make_shared<const std::vector<std::string>>(manifest.auth_hosts);
 
-  // 12. Web view with its scripts and handlers; the engine is set up for the process just before.
+  // 12. The main view's description: profile folder, identity token, scripts and handlers.
   WebViewHostConfig host_config;
   host_config.manifest = &manifest;
   host_config.data_folder = data_folder;
@@ -128,25 +129,39 @@ int run_shell(platform::Platform& platform) {
   host_config.current_server = current_server;
   host_config.auth_host_list = auth_host_list;
   host_config.proxy = proxy->clone();
-  Result<std::unique_ptr<platform::WebView>> web_view =
-      build_web_view(platform, *window.value(), std::move(host_config));
-  if (!web_view) {
-    platform.show_message(manifest.name, "Не удалось создать WebView: " + web_view.error(), true);
+  platform::WebViewSpec view_spec = main_view_spec(platform, std::move(host_config));
+
+  // 13. The browser engine, set up once for the whole process before it makes any view or profile,
+  // with the arguments chosen (and logged) now.
+  const auto show_web_view_failure = [&](const std::string& error) {
+    platform.show_message(manifest.name, "Не удалось создать WebView: " + error, true);
+  };
+  if (Status configured = platform.configure_engine(choose_browser_args(logs_dir, env));
+      !configured) {
+    show_web_view_failure(configured.error());
     return 0;
   }
 
-  // 13. The embedded notes page, answered for the server's application path.
+  // 14. The main view in the window, sent to its start page.
+  Result<std::unique_ptr<platform::WebView>> web_view =
+      platform.create_web_view(*window.value(), std::move(view_spec));
+  if (!web_view) {
+    show_web_view_failure(web_view.error());
+    return 0;
+  }
+
+  // 15. The embedded notes page, answered for the server's application path.
   register_embedded_page(*web_view.value(), current_server, logs_dir);
 
-  // 14. First navigation; only requested, not waited for.
+  // 16. First navigation; only requested, not waited for.
   if (Status navigated = web_view.value()->navigate(*server); !navigated) {
     append_log_line(logs_dir, "initial navigation failed: " + navigated.error());
   }
 
-  // 15. Tray icon and menu; optional.
+  // 17. Tray icon and menu; optional.
   std::unique_ptr<platform::Tray> tray = build_tray(platform, proxy->clone(), manifest);
 
-  // 16. Hand-over to the event loop until the user quits.
+  // 18. Hand-over to the event loop until the user quits.
   auto state = std::make_shared<LoopState>();
   state->web_view = std::move(web_view.value());
   state->manifest = manifest;
