@@ -22,21 +22,6 @@ bool is_folder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Length of the character that starts at `pos`: a well-formed multi-byte sequence counts as one
-// character, any other byte as one character of its own.
-size_t character_length(std::string_view text, size_t pos) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
-  if (lead >= 0xF5 || pos + length > text.size())
-    return 1;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80)
-      return 1;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::string resolve_data_folder(const Manifest& manifest, const Environment& env) {
@@ -74,11 +59,12 @@ char32_t slug_map_char(char32_t c) {
 
 std::string data_folder_slug(std::string_view text) {
   std::string slug;
+  // One mark per character; a byte of an ill-formed sequence counts as a character of its own.
   for (size_t pos = 0; pos < text.size();) {
-    size_t length = character_length(text, pos);
-    char32_t c = length == 1 ? static_cast<unsigned char>(text[pos]) : U'\uFFFD';
-    slug.push_back(static_cast<char>(slug_map_char(c)));
-    pos += length;
+    char32_t c;
+    const size_t length = decode_utf8_character(text, pos, c);
+    slug.push_back(static_cast<char>(slug_map_char(length == 0 ? U'\uFFFD' : c)));
+    pos += length == 0 ? 1 : length;
   }
   size_t first = slug.find_first_not_of('-');
   if (first == std::string::npos)

@@ -45,10 +45,7 @@ bool is_unwanted(char32_t c) {
 std::string fit(const std::string& stem, const std::string& tail, std::size_t limit) {
   if (stem.size() + tail.size() <= limit)
     return stem + tail;
-  std::size_t cut = limit - tail.size();
-  while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
-    --cut;
-  return stem.substr(0, cut) + tail;
+  return stem.substr(0, utf8_prefix_length(stem, limit - tail.size())) + tail;
 }
 
 }  // namespace

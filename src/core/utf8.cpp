@@ -1,5 +1,7 @@
 #include "core/utf8.h"
 
+#include <algorithm>
+
 namespace shell {
 namespace {
 
@@ -84,6 +86,17 @@ std::size_t well_formed_utf8_length(std::string_view text, std::size_t pos) {
 
 std::size_t decode_utf8_character(std::string_view text, std::size_t pos, char32_t& value) {
   return pos < text.size() ? well_formed_length(text, pos, value, nullptr) : 0;
+}
+
+std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t length = std::max<std::size_t>(well_formed_utf8_length(text, pos), 1);
+    if (pos + length > max_bytes)
+      break;
+    pos += length;
+  }
+  return pos;
 }
 
 std::string to_well_formed_utf8(std::string_view text) {

@@ -18,6 +18,10 @@ std::size_t well_formed_utf8_length(std::string_view text, std::size_t pos);
 // the length is 0).
 std::size_t decode_utf8_character(std::string_view text, std::size_t pos, char32_t& value);
 
+// The length of the longest prefix of `text` within `max_bytes` bytes that cuts no character in
+// two; a byte of an ill-formed sequence counts as a character of its own.
+std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes);
+
 // `text` with every malformed UTF-8 sequence replaced by U+FFFD, one replacement per maximal
 // ill-formed subpart, as a browser's UTF-8 decoder does. Well-formed text comes back unchanged.
 std::string to_well_formed_utf8(std::string_view text);

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/environment.h"
-#include "core/utf8.h"
 #include "core/manifest.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -69,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect((text[first] == '{' && text[last] == '}') || (text[first] == '[' && text[last] == ']'));
 
   const Manifest& manifest = read.value();
+  // The data folder's name is made from these, character by character: they hold no sequence
+  // that is no character.
+  expect(shell::is_valid_utf8(manifest.name));
+  expect(!manifest.data_dir || shell::is_valid_utf8(*manifest.data_dir));
   expect_reads_as(as_object(manifest).dump(), manifest);
   expect_reads_as(as_array(manifest).dump(2), manifest);
   expect_reads_as("{\"unknown\":" + std::string(text) + "}", Manifest{});

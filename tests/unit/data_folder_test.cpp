@@ -141,6 +141,9 @@ TEST(DataFolderSlug, KeepsAsciiLettersAndDigitsOnly) {
       {"a\xFF\xFE"
        "b",
        "a--b"},  // stray bytes count one each
+      {"a\xED\xA0\x80"
+       "b",
+       "a---b"},  // so do the bytes of a sequence that is no character (a surrogate)
       {"\xD0", "app"},
   };
   for (const auto& [text, slug] : cases) {

@@ -51,6 +51,29 @@ TEST(WellFormedUtf8Length, CountsTheBytesOfOneWellFormedCharacterOrNothing) {
   }
 }
 
+TEST(Utf8PrefixLength, CutsOnlyBetweenCharacters) {
+  struct Case {
+    std::string text;
+    size_t max_bytes;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"abc", 2, 2},
+      {"abc", 5, 3},
+      {"abc", 0, 0},
+      {"a\xD0\x96", 2, 1},  // U+0416 does not fit whole
+      {"a\xD0\x96", 3, 3},
+      {"\xF0\x9F\x93\x9Dz", 3, 0},  // nor does U+1F4DD
+      {"\xF0\x9F\x93\x9Dz", 4, 4},
+      {"\xED\xA0\x80z", 2, 2},  // the bytes of a surrogate count one each
+      {"\xFF\xFEz", 1, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_prefix_length(c.text, c.max_bytes), c.length)
+        << c.text << " within " << c.max_bytes;
+  }
+}
+
 TEST(TrimUnicodeWhitespace, RemovesWhiteSpacePropertyCharactersAtBothEndsOnly) {
   EXPECT_EQ(trim_unicode_whitespace("  a b  "), "a b");
   EXPECT_EQ(trim_unicode_whitespace("\t\n\v\f\r x \r\n"), "x");
