@@ -33,6 +33,16 @@ constexpr int hex_value(int c) {
   return c - 'A' + 10;
 }
 
+// The ASCII hex digit of the low four bits of `value`, with "a" to "f" in lower case or, as
+// percent-encoding writes them, in upper case.
+constexpr char lower_hex_digit(unsigned value) {
+  return "0123456789abcdef"[value & 0xF];
+}
+
+constexpr char upper_hex_digit(unsigned value) {
+  return "0123456789ABCDEF"[value & 0xF];
+}
+
 // True when every byte is below 0x80.
 constexpr bool is_ascii(std::string_view text) {
   for (char c : text) {

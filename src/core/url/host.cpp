@@ -132,7 +132,6 @@ int compressed_piece_index(const Ipv6Address& address) {
 }
 
 std::string serialize_ipv6(const Ipv6Address& address) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "[";
   int compress = compressed_piece_index(address);
   bool ignore_zero = false;
@@ -148,9 +147,9 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     std::uint16_t piece = address[i];
     bool started = false;
     for (int shift = 12; shift >= 0; shift -= 4) {
-      int digit = (piece >> shift) & 0xF;
+      const unsigned digit = (piece >> shift) & 0xF;
       if (digit != 0 || started || shift == 0) {
-        out.push_back(kHex[digit]);
+        out.push_back(lower_hex_digit(digit));
         started = true;
       }
     }

@@ -55,7 +55,6 @@ bool is_in_encode_set(unsigned char byte, EncodeSet set) {
 }
 
 void append_percent_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const ByteTable& table = table_of(set);
   // Copies each run of bytes that stay as they are in one piece.
   size_t run_start = 0;
@@ -64,7 +63,7 @@ void append_percent_encoded(std::string& out, std::string_view bytes, EncodeSet 
     if (!table[byte])
       continue;
     out.append(bytes.data() + run_start, i - run_start);
-    const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 0x0F]};
+    const char escaped[3] = {'%', upper_hex_digit(byte >> 4), upper_hex_digit(byte)};
     out.append(escaped, 3);
     run_start = i + 1;
   }
