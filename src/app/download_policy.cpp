@@ -10,15 +10,10 @@
 #include "core/download_name.h"
 #include "core/files.h"
 #include "core/server_address.h"
+#include "core/text.h"
 
 namespace shell {
 namespace {
-
-std::string_view without_trailing_slashes(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/')
-    path.remove_suffix(1);
-  return path;
-}
 
 // The same folder, by name or as the file system sees it (a link, a "." in the path).
 bool is_same_folder(const std::string& a, const std::string& b) {

@@ -6,15 +6,14 @@
 #include "core/assets.h"
 #include "core/log.h"
 #include "core/server_address.h"
+#include "core/text.h"
 #include "core/url/url.h"
 
 namespace shell {
 namespace {
 
 bool is_page_path(std::string_view path, std::string_view server_path) {
-  std::string_view base = server_path;
-  while (!base.empty() && base.back() == '/')
-    base.remove_suffix(1);
+  const std::string_view base = without_trailing_slashes(server_path);
   if (base.empty())
     return path == "/" || path == "/index.html";
   if (!path.starts_with(base))

@@ -2,20 +2,11 @@
 
 #include "core/ascii.h"
 #include "core/environment.h"
+#include "core/text.h"
 #include "core/url/url.h"
 #include "core/utf8.h"
 
 namespace shell {
-
-namespace {
-
-std::string_view without_trailing_slashes(std::string_view text) {
-  while (!text.empty() && text.back() == '/')
-    text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::string> normalize_server_url(std::string_view input, std::string_view app_path) {
   std::string text = trim_unicode_whitespace(input);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/text.h"
+
 namespace shell {
 namespace {
 
@@ -109,33 +111,16 @@ std::string escape_attribute(std::string text) {
   return text;
 }
 
-// One pass over the template: an argument that contains "{1}" is never filled in again.
-std::string fill_template(std::string_view page_template, const std::string (&args)[4]) {
-  std::string page;
-  page.reserve(page_template.size() + 256);
-  for (size_t pos = 0; pos < page_template.size();) {
-    if (pos + 2 < page_template.size() && page_template[pos] == '{' &&
-        page_template[pos + 1] >= '0' && page_template[pos + 1] <= '3' &&
-        page_template[pos + 2] == '}') {
-      page += args[page_template[pos + 1] - '0'];
-      pos += 3;
-    } else {
-      page += page_template[pos++];
-    }
-  }
-  return page;
-}
-
 }  // namespace
 
 std::string render_server_picker(const std::string& current_server, const Manifest& manifest) {
-  const std::string args[4] = {
-      escape_text(manifest.name),
-      escape_attribute(manifest.default_server),
-      escape_attribute(current_server),
-      escape_attribute(manifest.app_path),
-  };
-  return fill_template(kServerPickerTemplate, args);
+  const std::string name = escape_text(manifest.name);
+  const std::string default_server = escape_attribute(manifest.default_server);
+  const std::string current = escape_attribute(current_server);
+  const std::string app_path = escape_attribute(manifest.app_path);
+  return fill_template(
+      kServerPickerTemplate,
+      {{"{0}", name}, {"{1}", default_server}, {"{2}", current}, {"{3}", app_path}});
 }
 
 }  // namespace shell
