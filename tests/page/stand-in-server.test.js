@@ -187,4 +187,24 @@ describe('stand-in notes server', () => {
     held.release();
     assert.deepEqual(await pending, { providers: ['yandex'] });
   });
+
+  it('changes a reply, picks requests by their body and drops a connection', async () => {
+    const subject = newSubject();
+    const [a, b] = server.seedNotes(subject, [{ title: 'a' }, { title: 'b' }]);
+    server.fail({
+      action: 'get',
+      where: (body) => body.id !== a.id,
+      rewrite: (reply) => ({ ...reply, note: { ...reply.note, body: null } }),
+    });
+    assert.equal((await api(subject, { action: 'get', id: a.id })).json.note.body, '');
+    assert.deepEqual((await api(subject, { action: 'get', id: b.id })).json.note, { ...b, body: null });
+    // An answer that is a failure is not changed.
+    assert.equal((await api(subject, { action: 'get', id: `${b.id}x` })).status, 404);
+
+    const dropped = server.fail({ action: 'version', disconnect: true });
+    await assert.rejects(api(subject, { action: 'version' }));
+    assert.ok(dropped.hits >= 1);
+    dropped.times = 0;
+    assert.equal((await api(subject, { action: 'version' })).status, 200);
+  });
 });

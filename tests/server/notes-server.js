@@ -124,6 +124,7 @@ export async function startNotesServer(options = {}) {
       if (rule.method && rule.method !== req.method) return false;
       if (rule.action && !(body && typeof body === 'object' && body.action === rule.action)) return false;
       if (rule.subject !== undefined && identityOf(req) !== rule.subject) return false;
+      if (rule.where && !rule.where(body)) return false;
       return true;
     });
   }
@@ -134,6 +135,10 @@ export async function startNotesServer(options = {}) {
     rule.hits += 1;
     if (rule.delayMs) await later(rule.delayMs);
     if (rule.hang) await new Promise((resolve) => rule.waiting.push(resolve));
+    if (rule.disconnect) {
+      res.socket?.destroy();
+      return true;
+    }
     if (rule.malformed) {
       sendText(res, rule.status ?? 200, typeof rule.body === 'string' ? rule.body : '<html>not json</html>', 'text/html');
       return true;
@@ -157,7 +162,8 @@ export async function startNotesServer(options = {}) {
     return signer.verify(token);
   }
 
-  function handleNotesApi(req, res, body) {
+  // `rewrite`, when given, changes a successful reply before it is sent.
+  function handleNotesApi(req, res, body, rewrite) {
     if (req.method !== 'POST') return sendJson(res, 405, { ok: false, error: 'POST only' });
     if (!isJsonRequest(req)) return sendJson(res, 415, { ok: false, error: 'Content-Type must be application/json' });
     if (!req.headers['x-user-id']) return sendJson(res, 400, { ok: false, error: 'X-User-Id is required' });
@@ -170,7 +176,8 @@ export async function startNotesServer(options = {}) {
     const subject = identityOf(req);
     if (!subject) return sendJson(res, 401, { ok: false, error: 'unauthorized' });
     try {
-      return sendJson(res, 200, store.handle(subject, body));
+      const reply = store.handle(subject, body);
+      return sendJson(res, 200, rewrite ? rewrite(reply, body) : reply);
     } catch (err) {
       if (err instanceof ApiError) return sendJson(res, err.status, { ok: false, error: err.message });
       throw err;
@@ -234,7 +241,7 @@ export async function startNotesServer(options = {}) {
       res.writeHead(302, { Location: `${appPath}/` });
       return res.end();
     }
-    if (path === NOTES_API_PATH) return handleNotesApi(req, res, body);
+    if (path === NOTES_API_PATH) return handleNotesApi(req, res, body, failure?.rewrite);
     if (path === '/v1/user-ticket') return handleUserTicket(req, res, body);
     if (path === '/v1/login/methods' && isGet) return sendJson(res, 200, { providers: providers.map((p) => p.name) });
     if (path === '/v1/login/widget/password') return handlePasswordLogin(req, res, body);
@@ -284,9 +291,9 @@ export async function startNotesServer(options = {}) {
     },
 
     // Scripts a failure for the requests that match `path` (default the notes API), `method` and,
-    // for the notes API, `action` and `subject` (the identity of the request's token, so that a
-    // request of another page leaves the rule alone); it applies `times` times (default: until
-    // reset).
+    // for the notes API, `action`, `subject` (the identity of the request's token, so that a
+    // request of another page leaves the rule alone) and `where` (a function given the request's
+    // body); it applies `times` times (default: until reset).
     //   status        answer with this status and `body` (object as JSON, string as text), else
     //                 {ok: false, error: `error`}
     //   body          answer with this body (status 200 unless given)
@@ -294,6 +301,9 @@ export async function startNotesServer(options = {}) {
     //   delayMs       wait this long first; alone, the request is then answered as usual
     //   hang          wait until the returned rule's release() is called; alone, the request is
     //                 then answered as usual
+    //   disconnect    close the connection without an answer, as a network failure does
+    //   rewrite       for the notes API: answer as usual, the reply changed by
+    //                 rewrite(reply, requestBody) when the action succeeded
     fail(rule) {
       const entry = {
         path: NOTES_API_PATH,
