@@ -381,17 +381,12 @@ describe('context menus', () => {
     await eventually(async () => (await toastText(page)) === 'ID скопирован', { message: 'the copy' });
     assert.deepEqual(await page.evaluate(() => window.copied), [seeded[0].id]);
 
-    // The download carries the whole note, fetched first; without the server, the list's summary.
-    const download = async () => {
-      const [file] = await Promise.all([page.waitForEvent('download'), fromMenu('Скачать .md')]);
-      return [file.suggestedFilename(), await readFile(await file.path(), 'utf8')];
-    };
-    const [name, text] = await download();
-    assert.equal(name, `${seeded[0].id}.md`);
+    // The download carries the whole note, fetched first.
+    const [file] = await Promise.all([page.waitForEvent('download'), fromMenu('Скачать .md')]);
+    assert.equal(file.suggestedFilename(), `${seeded[0].id}.md`);
+    const text = await readFile(await file.path(), 'utf8');
     assert.match(text, /\nбез заголовка$/);
     assert.match(text, /^created_at: "\d{4}-/m);
-    server.fail({ action: 'get', times: 1, status: 500 });
-    assert.match((await download())[1], /^created_at: ""$/m);
 
     // The chat gets the note's title and id once its widget has loaded.
     await eventually(() => probeGet(page, 'chatReady'), { message: 'the chat frame' });

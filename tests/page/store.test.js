@@ -161,7 +161,7 @@ describe('notes store', () => {
       const { page } = await openSigned(subject);
       const bare = { id: 'bare', title: 't', updated_at: 'u' };
       server.fail({ action: 'list', body: { ok: true, notes: [bare] } });
-      server.fail({ action: 'get', body: { ok: true, note: { ...bare, body: '' } } });
+      server.fail({ action: 'get', body: { ok: true, note: { ...bare, body: '', tags: [] } } });
       await probeCall(page, 'selectNote', 'bare');
       server.requests.length = 0;
       await probeCall(page, 'refreshNotes', false);

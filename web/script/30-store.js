@@ -76,16 +76,32 @@ function sortNewestFirst(items) {
   return items.sort((a, b) => updatedAtCollator.compare(key(b), key(a)));
 }
 
-// The note of a get reply. A reply without one is a failure, its message `context` (if any) and the
-// reason: the loaded summary has no body, so a save built from it would erase the note's text.
-function repliedNote(reply, context) {
-  if (reply && reply.note) return reply.note;
+// Whether `note` is the whole note `id` as a get reply gives it: its id, its body as a text and its
+// tags as texts; title, folder and revision may be missing, and are of their kinds when present.
+// Everything the page saves back is built from these members, so a note lacking one, or holding
+// another kind (a null body, tags as a text), would write empty values over the stored note.
+function isFullNote(note, id) {
+  if (!note || typeof note !== "object" || Array.isArray(note)) return false;
+  const optional = (value, kind) => value === undefined || typeof value === kind;
+  return typeof note.id === "string" && note.id !== "" && note.id === id &&
+    typeof note.body === "string" &&
+    Array.isArray(note.tags) && note.tags.every((tag) => typeof tag === "string") &&
+    optional(note.title, "string") && optional(note.folder, "string") &&
+    (note.revision === undefined || Number.isFinite(note.revision));
+}
+
+// The note `id` of a get reply. A reply without it, or with anything but the whole note, is a
+// failure, its message `context` (if any) and the reason: nothing may be saved from it, and the
+// loaded summary is no substitute, having no body.
+function repliedNote(reply, id, context) {
+  const note = reply ? reply.note : undefined;
+  if (isFullNote(note, id)) return note;
   throw new Error(textOf(context) + NOTE_NOT_FOUND);
 }
 
 // The note as the server holds it now, read with the page's identity; fails as repliedNote does.
 async function fetchNote(id, context) {
-  return repliedNote(await notesCall({ action: "get", id }), context);
+  return repliedNote(await notesCall({ action: "get", id }), id, context);
 }
 
 // Resolves to true when the note was loaded and shown; failures go to the error banner.

@@ -286,15 +286,10 @@ function discussNote(note) {
   sendChat("Обсуди заметку <" + noteTitle(note) + "> (id " + textOf(note.id) + ").");
 }
 
-// The whole note when the server gives it; else the list's summary, whose body may be missing.
+// The whole note as the server holds it: the list's summary lacks the body and the dates, so when
+// the note cannot be read nothing is exported, and the menu's toast says why.
 async function downloadListedNote(summary) {
-  let note = summary;
-  try {
-    note = await fullNote(summary.id);
-  } catch {
-    // the summary is exported as it is
-  }
-  downloadNote(note);
+  downloadNote(await fullNote(summary.id));
 }
 
 async function duplicateNote(summary) {

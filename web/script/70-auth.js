@@ -139,8 +139,8 @@ async function claimAnonymousNotes(oldToken, newToken) {
   for (const item of listed) {
     const summary = item || {};
     try {
-      // A reply without the note is a failed read: a copy of nothing is no copy.
-      const note = repliedNote(await apiWithToken(oldToken, { action: "get", id: summary.id }));
+      // A reply without the whole note is a failed read: a copy of nothing is no copy.
+      const note = repliedNote(await apiWithToken(oldToken, { action: "get", id: summary.id }), summary.id);
       await apiWithToken(newToken, {
         action: "save",
         title: note.title || summary.title || "Без названия",
