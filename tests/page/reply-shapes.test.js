@@ -1,9 +1,9 @@
-// Server replies of the wrong shape: a note read with `get` that is not a whole note. Nothing is
-// saved, copied or exported from it, and the user is told.
+// Server replies of the wrong shape: a note read with `get` that is not a whole note, and a list
+// reply without its notes. Nothing is saved, copied or exported from them, and the user is told.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { usePageSuite, probeGet, eventually, nextFrames } from './harness.js';
+import { usePageSuite, probeGet, readStorage, eventually, nextFrames } from './harness.js';
 
 const UNREAD = 'Не удалось прочитать заметку: Заметка не найдена';
 const UNREAD_BANNER = 'Не удалось прочитать заметки: Заметка не найдена';
@@ -186,5 +186,48 @@ describe('replies of the wrong shape', () => {
     // The copy of the note without title takes the list's title.
     const copies = server.notesOf('alice').slice(before);
     assert.deepEqual(copies.map((n) => [n.title, n.body, n.tags, n.folder]), [['без необязательного', 'тело без заголовка', ['a'], '']]);
+  });
+
+  it('takes a list reply without its notes for a failed refresh: banner, list, selection and cache kept', async () => {
+    const { page, subject, seeded } = await openAccount([
+      { title: 'первая', body: 'один' },
+      { title: 'вторая', body: 'два' },
+    ]);
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[1].id, { message: 'the selection' });
+    const cacheKey = `tavrin.notes.cache.v1:${server.url}:${subject}`;
+    await eventually(async () => (await readStorage(page))[cacheKey], { message: 'the cache' });
+    const state = async () => ({
+      notes: (await probeGet(page, 'notes')).map((n) => n.id),
+      selected: await probeGet(page, 'selectedId'),
+      rows: await page.$$eval('#list .note-item', (rows) => rows.map((r) => r.dataset.noteId)),
+      count: await page.$eval('#count', (c) => c.textContent),
+      detail: await page.$eval('#detail .detail-title-text', (t) => t.textContent),
+      cache: JSON.parse((await readStorage(page))[cacheKey]).notes.map((n) => n.id),
+      version: await probeGet(page, 'lastVersion'),
+    });
+    const before = await state();
+    assert.equal(before.count, '2 заметки');
+
+    const replies = [
+      { action: 'list', body: { ok: true, version: 99, folders: [] } },
+      { action: 'list', body: { ok: true, notes: { length: 0 }, version: 99 } },
+      { action: 'list', malformed: true, body: 'null' },
+      { action: 'search', body: { ok: true, version: 99 } },
+    ];
+    for (const reply of replies) {
+      const label = JSON.stringify(reply);
+      if (reply.action === 'search') {
+        // Both notes hold an "о": the search finds them both, as the list did.
+        await page.fill('#search', 'о');
+        await eventually(() => server.notesRequests('search').length, { message: 'the search' });
+        await eventually(async () => !(await probeGet(page, 'refreshInFlight')), { message: 'the search\'s end' });
+      }
+      server.fail({ times: 1, ...reply });
+      await page.$eval('#error', (e) => e.classList.remove('show'));
+      await page.click('#refresh');
+      await eventually(async () => (await banner(page)).startsWith('Не удалось прочитать заметки: '), { message: label });
+      await eventually(async () => !(await probeGet(page, 'refreshInFlight')), { message: 'the end of the refresh' });
+      assert.deepEqual(await state(), before, label);
+    }
   });
 });

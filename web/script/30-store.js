@@ -26,6 +26,7 @@ const SEARCH_DELAY_MS = 280;
 const LIST_LIMIT = 500;
 const SEARCH_LIMIT = 200;
 const NOTE_NOT_FOUND = "Заметка не найдена";
+const NOTES_UNREADABLE = "Некорректный ответ notes: нет списка заметок";
 
 // The panes drawn from the store's state. Each pane's renderer belongs to its own section; these
 // are the only places where the store asks for drawing. Of the sidebar's three regions only the
@@ -164,8 +165,11 @@ async function refreshNotes(autoSelect) {
     const query = searchBox ? searchBox.value.trim() : "";
     const reply = await loadNotesReply(query);
     const items = reply ? (query ? reply.results : reply.notes) : undefined;
-    notes = sortNewestFirst(Array.isArray(items) ? items.slice() : []);
-    if (reply) adoptReplyExtras(reply);
+    // A reply without its list says nothing of the notes: taken as empty, it would clear the list,
+    // the selection and the cache.
+    if (!Array.isArray(items)) throw new Error(NOTES_UNREADABLE);
+    notes = sortNewestFirst(items.slice());
+    adoptReplyExtras(reply);
 
     const signature = listSignatureOf(notes);
     let listChanged = signature !== listSignature;
