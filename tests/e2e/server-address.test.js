@@ -1,12 +1,12 @@
 // The page and the shell agree on server addresses: an address that the page's normaliser makes in
-// the shell's own engine is one the shell's normaliser keeps unchanged, so a server chosen in the
-// page's view dialog is the server the shell switches to. The engine takes the "xn--" labels of an
-// ASCII host as they are; the page checks them itself and refuses those the shell refuses.
-//
-// What remains different is the form some typed names take, not whether the shell keeps them: the
-// engine maps ß, ς and the joiners the transitional way (faß.de gives fass.de, where the shell's
-// own normaliser gives xn--fa-hia.de), and the shell keeps either form. The page also refuses hosts
-// that the engine percent-escapes (a space, "*"), which its own test lists.
+// the shell's own engine is the one the shell's normaliser makes of the same typed text, where the
+// two have no documented difference, and one the shell keeps unchanged, so a server chosen in the
+// page's view dialog is the server the shell switches to. The engine reads some hosts otherwise
+// than the URL Standard, which the shell follows (it takes the "xn--" labels of an ASCII host as
+// they are, processes ß, ς and the joiners the old way, reads a full-width "%" as an escape and
+// more forms inside an IPv6 address); the page gives the Standard's host there or refuses it.
+// The page also refuses hosts that the engine percent-escapes (a space, "*"), which its own test
+// lists.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -14,7 +14,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
 import { probedPage, APP_PATH } from '../page/harness.js';
-import { NORMALISER_DIFFERENCES, NORMALISER_ALIKE, A_LABELS_REFUSED } from '../page/server-address-cases.js';
+import { NORMALISER_DIFFERENCES, NORMALISER_ALIKE, A_LABELS_REFUSED, STANDARD_HOSTS } from '../page/server-address-cases.js';
 import { launchShell, shellUnavailable, waitFor, sendHtml, BUILD_DIR } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
@@ -53,9 +53,6 @@ const ADDRESSES = [
   'https://xn--ghb2gxqia7523a.example',
   'https://xn--ab-fsf604u.example',
   'https://\u00e4.xn--mgba3gch31f060k.example',
-  // The engine maps ß, ς and the joiners the transitional way (faß.de gives fass.de, where the
-  // shell's own normaliser gives xn--fa-hia.de); the shell keeps either form.
-  'https://faß.de',
   'https://ς.example',
   'https://bücher.example',
   'https://例え.テスト',
@@ -82,9 +79,12 @@ const ADDRESSES = [
   'https://ä*b.example',
   'http://127.1:3000/a/b//?q=1#top',
   'https://[0:0::1]',
-  // The page tests' normaliser table.
+  // The page tests' normaliser tables.
   ...[...NORMALISER_DIFFERENCES, ...NORMALISER_ALIKE].map(([input]) => input).filter((input) => input !== null),
+  ...STANDARD_HOSTS.map(([input]) => input),
 ];
+// The inputs that the page's normaliser reads otherwise than the shell's by design.
+const DIFFERENT = new Set(NORMALISER_DIFFERENCES.map(([input]) => input));
 
 // Hosts whose "xn--" labels the URL Standard refuses (no Punycode, nothing or only ASCII decoded,
 // a disallowed or mapped character, a right-to-left label beside one that starts with a digit, a
@@ -118,6 +118,15 @@ function shellNormalize(texts) {
   return output.split('\n').slice(0, texts.length);
 }
 
+// The addresses the page makes that are not the shell's address for the same typed text.
+function otherThanShell(inputs, pageAddresses) {
+  const made = inputs.map((input, i) => [input, pageAddresses[i]]).filter(([, address]) => address !== '');
+  const shellAddresses = shellNormalize(made.map(([input]) => input));
+  return made
+    .map(([input, address], i) => ({ input, page: address, shell: shellAddresses[i] || '(refused)' }))
+    .filter((row) => row.page !== row.shell);
+}
+
 // The shell, showing the probed page, whose functions can then be called in the shell's engine.
 async function launchWithProbedPage() {
   const shell = await launchShell({ server: server.url });
@@ -143,11 +152,24 @@ function changedByShell(inputs, pageAddresses) {
     .filter((row) => row.page !== row.shell);
 }
 
-test('the shell keeps the addresses the page makes in its engine, and switches to one through the bridge', { skip }, async () => {
+test('the page makes the shell\'s address of what was typed, in the shell\'s engine, and switches to one through the bridge', { skip }, async () => {
   const shell = await launchWithProbedPage();
   try {
     const pageAddresses = await pageNormalize(shell, ADDRESSES);
     assert.deepEqual(changedByShell(ADDRESSES, pageAddresses), [], 'addresses the shell changes or refuses');
+    const alike = ADDRESSES.filter((input) => !DIFFERENT.has(input));
+    assert.deepEqual(
+      otherThanShell(alike, alike.map((input) => pageAddresses[ADDRESSES.indexOf(input)])), [],
+      'typed texts the page makes another address of than the shell',
+    );
+    // Where the engine alone would give another host than the URL Standard, the page and the shell
+    // give the table's address, or both refuse the text.
+    const hosts = STANDARD_HOSTS.map(([input]) => input);
+    const answers = (addresses) => STANDARD_HOSTS
+      .map(([input, expected, why], i) => ({ input, why, expected, got: addresses[i] }))
+      .filter((row) => row.got !== row.expected);
+    assert.deepEqual(answers(await pageNormalize(shell, hosts)), [], 'the page, in the shell\'s engine');
+    assert.deepEqual(answers(shellNormalize(hosts)), [], 'the shell');
     // The engine gives these their ASCII forms, and the page keeps these A-labels; without them
     // the table would prove little.
     const pageAddress = (input) => pageAddresses[ADDRESSES.indexOf(input)];
@@ -180,7 +202,7 @@ test('the shell keeps the addresses the page makes in its engine, and switches t
 
 const IDNA_INPUTS = idnaTestInputs();
 
-test('the shell keeps every address the page makes of the public IDNA test data', {
+test('the page makes the shell\'s address of every host of the public IDNA test data, or refuses it', {
   skip: skip || (!IDNA_INPUTS && 'IdnaTestV2.json is not in the shared data folder'),
 }, async () => {
   const shell = await launchWithProbedPage();
@@ -188,6 +210,7 @@ test('the shell keeps every address the page makes of the public IDNA test data'
     const inputs = IDNA_INPUTS.map((input) => `https://${input}`);
     const pageAddresses = await pageNormalize(shell, inputs);
     assert.deepEqual(changedByShell(inputs, pageAddresses), [], 'addresses the shell changes or refuses');
+    assert.deepEqual(otherThanShell(inputs, pageAddresses), [], 'hosts the page makes another address of than the shell');
     // A host typed in ASCII, where no mapping can differ, gets the same answer from both: the page
     // refuses no "xn--" label that the shell keeps.
     const ascii = inputs.map((input, i) => [input, pageAddresses[i]]).filter(([input]) => /^[\x00-\x7f]*$/.test(input));
@@ -197,6 +220,12 @@ test('the shell keeps every address the page makes of the public IDNA test data'
       .filter((row) => row.page !== row.shell);
     assert.deepEqual(differing, [], 'typed ASCII hosts the page and the shell answer differently');
     assert.ok(ascii.filter(([input, page]) => page !== '' && /xn--/i.test(input)).length > 100, 'A-labels the page keeps');
+    // Nor does it refuse a host with ß, ς or a joiner that the shell keeps, where the engine alone
+    // would give another host.
+    const deviating = inputs.map((input, i) => [input, pageAddresses[i]]).filter(([input]) => /[\u00df\u03c2\u200c\u200d]/.test(input));
+    const kept = shellNormalize(deviating.map(([input]) => input));
+    assert.deepEqual(deviating.filter(([, page], i) => page === '' && kept[i] !== '').map(([input]) => input), [], 'hosts the page refuses');
+    assert.ok(kept.filter((address) => address !== '').length > 50, 'hosts with ß, ς or a joiner that the shell keeps');
   } finally {
     await shell.stop();
   }

@@ -4,7 +4,9 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { usePageSuite, probedPage, probeGet, probeCall, readStorage, eventually } from './harness.js';
-import { NORMALISER_DIFFERENCES, NORMALISER_ALIKE, A_LABELS_KEPT, A_LABELS_REFUSED } from './server-address-cases.js';
+import {
+  NORMALISER_DIFFERENCES, NORMALISER_ALIKE, A_LABELS_KEPT, A_LABELS_REFUSED, STANDARD_HOSTS,
+} from './server-address-cases.js';
 
 const SERVER_KEY = 'tavrin_server';
 
@@ -46,6 +48,16 @@ describe('server setting', () => {
     }
   });
 
+  // Where this engine reads a host otherwise than the URL Standard (the old processing of ß, ς and
+  // the joiners, a "%" read as an escape, the forms it reads inside an IPv6 address), the page
+  // gives the Standard's host or refuses the address.
+  it('gives the URL Standard\'s host where the engine would give another', async () => {
+    const { page } = await openBlank();
+    for (const [input, expected, why] of STANDARD_HOSTS) {
+      assert.equal((await probeCall(page, 'normalizeServer', input)).value, expected, `${JSON.stringify(input)}: ${why}`);
+    }
+  });
+
   // The engine of the desktop shell maps joiners away instead of checking them, so the page checks
   // them itself, on the decoded label.
   it('checks the joiner rules on a decoded label', async () => {
@@ -77,7 +89,7 @@ describe('server setting', () => {
     }
   });
 
-  it('decodes Punycode as RFC 3492 does, and refuses what is not Punycode', async () => {
+  it('decodes and encodes Punycode as RFC 3492 does, and refuses what is not Punycode', async () => {
     const { page } = await openBlank();
     const decoded = [
       ['egbpdaj6bu4bxfgehfvwxn', '\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A\u061F'],
@@ -92,6 +104,7 @@ describe('server setting', () => {
     ];
     for (const [input, expected] of decoded) {
       assert.equal((await probeCall(page, 'decodePunycode', input)).value, expected, input);
+      assert.equal((await probeCall(page, 'encodePunycode', expected)).value, input, expected);
     }
     const refused = [
       ['-', 'a digit that is no digit'],
@@ -136,7 +149,7 @@ describe('server setting', () => {
   it('refuses an address it cannot normalise, with the dialog left open and nothing stored', async () => {
     const { page } = await openBlank();
     await page.click('#loginServerLink');
-    for (const typed of ['http://', 'https://exa mple.com', 'https://xn--ab-m1t.example']) {
+    for (const typed of ['http://', 'https://exa mple.com', 'https://xn--ab-m1t.example', 'http://％４１.com']) {
       await page.fill('#serverUrl', typed);
       await page.click('#serverApply');
       assert.equal(await toastText(page), 'Некорректный адрес сервера');

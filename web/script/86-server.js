@@ -18,12 +18,100 @@ function normalizeServer(raw) {
     return "";
   }
   if (url.protocol !== "http:" && url.protocol !== "https:") return "";
+  const host = standardHost(typedHost(text), url.hostname);
+  if (!host) return "";
+  // The engine takes an ASCII host as it is written, or refuses it and keeps its own.
+  if (host !== url.hostname) url.hostname = host;
+  if (url.hostname !== host) return "";
   // The engine's parser escapes a space in a host where the URL Standard, and the shell with it,
   // refuses the address; no host of a server holds a "%".
   if (url.hostname.includes("%")) return "";
   if (!aLabelsValid(url.hostname)) return "";
   const path = url.pathname.replace(/\/+$/, "") || APP_PATH;
   return url.origin + path + "/";
+}
+
+// The host as the URL Standard cuts it out of a text that begins with a scheme and "://": tabs
+// and newlines removed, after the slashes and the user information, up to the port or the path.
+function typedHost(text) {
+  const authority = text
+    .replace(/[\t\n\r]/g, "")
+    .replace(/[\0- ]+$/, "")
+    .replace(/^[a-z]+:[/\\]*/i, "")
+    .split(/[/\\?#]/, 1)[0];
+  const host = authority.slice(authority.lastIndexOf("@") + 1);
+  let inBrackets = false;
+  for (let at = 0; at < host.length; at += 1) {
+    if (host[at] === "[") inBrackets = true;
+    else if (host[at] === "]") inBrackets = false;
+    else if (host[at] === ":" && !inBrackets) return host.slice(0, at);
+  }
+  return host;
+}
+
+// The engine's parser reads some hosts otherwise than the URL Standard: it processes ß, ς and the
+// two joiners the old (transitional) way, maps a full-width "%" to an escape that it then decodes,
+// and reads escapes, full-width forms and short IPv4 forms inside an IPv6 address. For such a host
+// this gives the Standard's host, or the empty text where the Standard refuses it; for any other,
+// the engine's.
+function standardHost(typed, engineHost) {
+  if (typed.startsWith("[")) return ipv6AsStandard(typed) ? engineHost : "";
+  const decoded = percentDecode(typed);
+  // A "%" left after decoding, or one that the mapping makes of another form, is refused.
+  if (decoded.normalize("NFKC").includes("%")) return "";
+  const deviations = decoded.match(DEVIATIONS);
+  return deviations ? nontransitionalHost(decoded, deviations) : engineHost;
+}
+
+// The Standard reads an IPv6 address of hexadecimal digits and ":" only, with at most an IPv4
+// address of four decimal numbers without leading zeros at its end. Within these characters the
+// engine reads it as the Standard does.
+const IPV4_NUMBER = "(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)";
+const IPV4_DOTTED = new RegExp(`^(${IPV4_NUMBER}\\.){3}${IPV4_NUMBER}$`);
+function ipv6AsStandard(host) {
+  const address = /^\[([0-9a-f:.]*)\]$/i.exec(host)?.[1];
+  if (address === undefined) return false;
+  const ipv4 = address.slice(address.lastIndexOf(":") + 1);
+  if (address.slice(0, address.length - ipv4.length).includes(".")) return false;
+  return !ipv4.includes(".") || IPV4_DOTTED.test(ipv4);
+}
+
+// Escapes decoded as UTF-8; a sequence that is no UTF-8 becomes U+FFFD, which no host may hold.
+function percentDecode(text) {
+  return text.replace(/(%[0-9a-f]{2})+/gi, (escapes) => {
+    try {
+      return decodeURIComponent(escapes);
+    } catch {
+      return "\uFFFD";
+    }
+  });
+}
+
+// The characters that the old processing maps to others (ß to "ss", ς to "σ") or drops (the
+// joiners), and that the Standard keeps. They go to the engine as stand-ins that map to themselves,
+// that nothing else maps to, and that the direction rules allow where they allow the characters
+// ("ĸ", a letter, for ß and ς; "͵", a neutral, for the joiners); the labels that come back holding
+// a stand-in get the characters back in their order and are encoded again. A host that holds a
+// stand-in of its own is refused.
+const DEVIATIONS = /[\u00DF\u03C2\u200C\u200D]/g;
+const STAND_INS = /[\u0138\u0375]/g;
+function nontransitionalHost(decoded, deviations) {
+  const standIns = decoded
+    .replace(/[\u00DF\u03C2]/g, "\u0138")
+    .replace(/[\u200C\u200D]/g, "\u0375");
+  let mapped;
+  try {
+    mapped = new URL("http://" + encodeURIComponent(standIns)).hostname;
+  } catch {
+    return "";
+  }
+  let next = 0;
+  const labels = mapped.split(".").map((label) => {
+    const unicode = label.startsWith("xn--") ? decodePunycode(label.slice(4)) : null;
+    if (unicode === null || !unicode.match(STAND_INS)) return label;
+    return "xn--" + encodePunycode(unicode.replace(STAND_INS, () => deviations[next++] ?? ""));
+  });
+  return next === deviations.length ? labels.join(".") : "";
 }
 
 // The engine takes the "xn--" labels (A-labels) of an ASCII host as they are, where the URL
@@ -48,29 +136,37 @@ function aLabelsValid(hostname) {
   );
 }
 
-// Punycode (RFC 3492) to text, with ICU's limits; null when the input is not valid Punycode.
+// Punycode (RFC 3492): its digits, its constants and its bias adaptation, shared by the decoder
+// and the encoder.
+const PUNYCODE = { base: 36, tMin: 1, tMax: 26, skew: 38, damp: 700, bias: 72, n: 0x80 };
+const PUNYCODE_DIGITS = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+function punycodeThreshold(k, bias) {
+  const { tMin, tMax } = PUNYCODE;
+  return k <= bias ? tMin : k >= bias + tMax ? tMax : k - bias;
+}
+
+function punycodeBias(delta, count, first) {
+  const { base, tMin, tMax, skew, damp } = PUNYCODE;
+  delta = Math.floor(delta / (first ? damp : 2));
+  delta += Math.floor(delta / count);
+  let k = 0;
+  while (delta > ((base - tMin) * tMax) / 2) {
+    delta = Math.floor(delta / (base - tMin));
+    k += base;
+  }
+  return k + Math.floor(((base - tMin + 1) * delta) / (delta + skew));
+}
+
+// Punycode to text, with ICU's limits; null when the input is not valid Punycode.
 function decodePunycode(input) {
-  const BASE = 36;
-  const T_MIN = 1;
-  const T_MAX = 26;
-  const SKEW = 38;
-  const DAMP = 700;
+  const { base } = PUNYCODE;
   const LIMIT = 0x7fffffff;
   const digitOf = (code) => {
     if (code >= 0x61 && code <= 0x7a) return code - 0x61; // a-z
     if (code >= 0x41 && code <= 0x5a) return code - 0x41; // A-Z
     if (code >= 0x30 && code <= 0x39) return code - 0x30 + 26; // 0-9
-    return BASE;
-  };
-  const adapt = (delta, count, first) => {
-    delta = Math.floor(delta / (first ? DAMP : 2));
-    delta += Math.floor(delta / count);
-    let k = 0;
-    while (delta > ((BASE - T_MIN) * T_MAX) / 2) {
-      delta = Math.floor(delta / (BASE - T_MIN));
-      k += BASE;
-    }
-    return k + Math.floor(((BASE - T_MIN + 1) * delta) / (delta + SKEW));
+    return base;
   };
   // The basic code points come first, up to the last "-"; the digits after it insert the others.
   const delimiter = input.lastIndexOf("-");
@@ -80,25 +176,25 @@ function decodePunycode(input) {
     if (code >= 0x80) return null;
     points.push(code);
   }
-  let n = 0x80;
+  let n = PUNYCODE.n;
   let i = 0;
-  let bias = 72;
+  let bias = PUNYCODE.bias;
   for (let at = delimiter > 0 ? delimiter + 1 : 0; at < input.length; ) {
     const oldI = i;
     let w = 1;
-    for (let k = BASE; ; k += BASE) {
+    for (let k = base; ; k += base) {
       if (at >= input.length) return null;
       const digit = digitOf(input.charCodeAt(at));
       at += 1;
-      if (digit >= BASE || digit > (LIMIT - i) / w) return null;
+      if (digit >= base || digit > (LIMIT - i) / w) return null;
       i += digit * w;
-      const t = k <= bias ? T_MIN : k >= bias + T_MAX ? T_MAX : k - bias;
+      const t = punycodeThreshold(k, bias);
       if (digit < t) break;
-      if (w > LIMIT / (BASE - t)) return null;
-      w *= BASE - t;
+      if (w > LIMIT / (base - t)) return null;
+      w *= base - t;
     }
     const count = points.length + 1;
-    bias = adapt(i - oldI, count, oldI === 0);
+    bias = punycodeBias(i - oldI, count, oldI === 0);
     n += Math.floor(i / count);
     i %= count;
     if (n > 0x10ffff || (n >= 0xd800 && n <= 0xdfff)) return null;
@@ -106,6 +202,42 @@ function decodePunycode(input) {
     i += 1;
   }
   return String.fromCodePoint(...points);
+}
+
+// Text to Punycode: the basic code points in their order and a "-" after them when there are
+// any, then the others, smallest first, as digits of the distance to their place.
+function encodePunycode(text) {
+  const { base } = PUNYCODE;
+  const points = Array.from(text, (char) => char.codePointAt(0));
+  const basic = points.filter((code) => code < 0x80);
+  let output = String.fromCharCode(...basic) + (basic.length ? "-" : "");
+  let handled = basic.length;
+  let n = PUNYCODE.n;
+  let delta = 0;
+  let bias = PUNYCODE.bias;
+  while (handled < points.length) {
+    const next = Math.min(...points.filter((code) => code >= n));
+    delta += (next - n) * (handled + 1);
+    n = next;
+    for (const code of points) {
+      if (code < n) delta += 1;
+      if (code !== n) continue;
+      let q = delta;
+      for (let k = base; ; k += base) {
+        const t = punycodeThreshold(k, bias);
+        if (q < t) break;
+        output += PUNYCODE_DIGITS[t + ((q - t) % (base - t))];
+        q = Math.floor((q - t) / (base - t));
+      }
+      output += PUNYCODE_DIGITS[q];
+      bias = punycodeBias(delta, handled + 1, handled === basic.length);
+      delta = 0;
+      handled += 1;
+    }
+    delta += 1;
+    n += 1;
+  }
+  return output;
 }
 
 // The Unicode joining types that the joiner rules read, as ICU 72 (Unicode 15.0) has them: the
