@@ -21,6 +21,13 @@ Clock::time_point log_start_instant() {
   return start;
 }
 
+// The invisible marks, embeddings, overrides and isolates that change the order in which a
+// terminal or a log viewer shows the text around them.
+bool is_bidi_format_character(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 void append_log_line(const std::string& logs_dir, std::string_view text) {
@@ -68,7 +75,8 @@ std::string escape_control_characters(std::string_view text) {
       escaped += "\\t";
     } else if (c < 0x20 || c == 0x7F) {
       append_escape("\\x", c, 2);
-    } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+    } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+               is_bidi_format_character(c)) {
       append_escape("\\u", c, 4);
     } else {
       escaped.append(text.substr(pos, length));

@@ -469,10 +469,10 @@ test('no document reads the clipboard: not a frame of another site unfocused, no
 });
 
 test('console messages of frames and pop-ups reach standard error escaped, one line each', { skip }, async () => {
-  // Clear the screen, set the terminal's title, start a line that looks like the shell's own and
-  // colour the rest. The pages' scripts read the escapes as characters; the shell writes them back
-  // as the same escapes.
-  const hostile = String.raw`\x1b[2J\x1b]0;owned\x07 then\r\n[    12 ms] server changed: https://evil.example/\u009b31m`;
+  // Clear the screen, set the terminal's title, start a line that looks like the shell's own,
+  // colour the rest and show it backwards. The pages' scripts read the escapes as characters; the
+  // shell writes them back as the same escapes.
+  const hostile = String.raw`\x1b[2J\x1b]0;owned\x07 then\r\n[    12 ms] server changed: https://evil.example/\u009b31m\u202emoc.elpmaxe\u2066x\u2069\u200f`;
   const removeFrame = other.route('GET', '/console-frame', (req, res) =>
     html(res, page(`<script>console.error('frame says ' + "${hostile}");</script>`)),
   );
@@ -495,7 +495,7 @@ test('console messages of frames and pop-ups reach standard error escaped, one l
     const lines = shell.output().split('\n');
     assert.ok(lines.includes(`js: frame says ${hostile}`), shell.output());
     assert.ok(lines.includes(`js: pop-up says ${hostile}`), shell.output());
-    assert.ok(!/[\x00-\x08\x0b-\x1f\x7f\u0080-\u009f]/.test(shell.output()), 'no raw control character');
+    assert.ok(!/[\x00-\x08\x0b-\x1f\x7f\u0080-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/.test(shell.output()), 'no raw control or direction character');
   } finally {
     await shell.stop();
     removeFrame();

@@ -117,8 +117,20 @@ TEST(AppendLogLine, WritesControlCharactersAsVisibleEscapes) {
       {"del\x7f", R"(del\x7f)"},
       {"c1 \xC2\x80 \xC2\x85 \xC2\x9B \xC2\x9F", R"(c1 \u0080 \u0085 \u009b \u009f)"},
       {"ls\xE2\x80\xA8ps\xE2\x80\xA9", R"(ls\u2028ps\u2029)"},
-      // Neighbours of the escaped characters stay as they are.
-      {"\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA", "\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA"},
+      // The bidirectional format characters, which would reorder what is shown around them.
+      {"report\xE2\x80\xAE"
+       "fdp.exe",
+       R"(report\u202efdp.exe)"},
+      {"\xD8\x9C \xE2\x80\x8E \xE2\x80\x8F", R"(\u061c \u200e \u200f)"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE",
+       R"(\u202a\u202b\u202c\u202d\u202e)"},
+      {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", R"(\u2066\u2067\u2068\u2069)"},
+      // Neighbours of the escaped characters stay as they are: U+00A0, U+061B, U+061D, U+200D,
+      // U+2010, U+2027, U+202F, U+2065, U+206A.
+      {"\xC2\xA0\xD8\x9B\xD8\x9D\xE2\x80\x8D\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2"
+       "\x81\xAA",
+       "\xC2\xA0\xD8\x9B\xD8\x9D\xE2\x80\x8D\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2"
+       "\x81\xAA"},
       // Each byte outside well-formed UTF-8 on its own.
       {"bad \xFF\xFE end", R"(bad \xff\xfe end)"},
       {"cut \xE2\x80", R"(cut \xe2\x80)"},
