@@ -24,9 +24,8 @@ bool keep_in_window(const LinkPolicyState& state, const std::string& url) {
 
 }  // namespace
 
-platform::PermissionDecision on_permission_request(platform::PermissionKind kind) {
-  return kind == platform::PermissionKind::ClipboardRead ? platform::PermissionDecision::Allow
-                                                         : platform::PermissionDecision::Deny;
+platform::PermissionDecision on_permission_request(platform::PermissionKind) {
+  return platform::PermissionDecision::Deny;
 }
 
 void on_page_load(const std::string& logs_dir, platform::PageLoadPhase phase,

@@ -20,7 +20,9 @@ struct LinkPolicyState {
   platform::BrowserLauncher open_in_browser;
 };
 
-// Clipboard reading is allowed; every other permission is refused, without a prompt.
+// Every permission is refused, without a prompt. Reading the clipboard too: the engine can let
+// documents read it only all together, frames of other sites included, so no document reads
+// (writing needs no permission and stays allowed).
 platform::PermissionDecision on_permission_request(platform::PermissionKind kind);
 
 // Logs "page load started {url}" or "page load finished {url}".

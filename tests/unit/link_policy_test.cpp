@@ -12,12 +12,10 @@ namespace {
 using platform::PermissionDecision;
 using platform::PermissionKind;
 
-TEST(PermissionPolicy, AllowsOnlyClipboardRead) {
-  for (int value = -1; value <= 20; ++value) {
-    const auto kind = static_cast<PermissionKind>(value);
-    const auto expected = value == 6 ? PermissionDecision::Allow : PermissionDecision::Deny;
-    EXPECT_EQ(on_permission_request(kind), expected) << value;
-  }
+TEST(PermissionPolicy, RefusesEveryKindClipboardReadingIncluded) {
+  for (int value = -1; value <= 20; ++value)
+    EXPECT_EQ(on_permission_request(static_cast<PermissionKind>(value)), PermissionDecision::Deny)
+        << value;
 }
 
 TEST(PageLoad, LogsPhaseAndUrl) {
