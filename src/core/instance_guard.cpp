@@ -37,7 +37,9 @@ Result<InstanceGuard> bind_instance_socket(const std::string& data_folder) {
   const std::uint16_t port = instance_port(to_well_formed_utf8(data_folder));
 
   // Close-on-exec so that a browser started by the program cannot keep the port. No socket
-  // option is set: SO_REUSEADDR would let a second instance bind beside the first.
+  // option is set. SO_REUSEADDR is left out because every failure to bind counts alike, as a
+  // running instance, whatever holds the port; on Linux it would not let a second instance listen
+  // beside the first anyway (a second listener on a port is refused either way).
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0)
     return Result<InstanceGuard>::fail(os_error_text(errno));

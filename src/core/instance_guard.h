@@ -25,7 +25,8 @@ class InstanceGuard {
   int port_ = 0;
 };
 
-// Binds the guard for a data folder; the error of the first failing step otherwise.
+// Binds the guard for a data folder; the error of the first failing step otherwise. Any socket
+// that holds the port, another program's connection included, makes it fail.
 Result<InstanceGuard> bind_instance_socket(const std::string& data_folder);
 
 }  // namespace shell

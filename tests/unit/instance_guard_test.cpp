@@ -124,6 +124,42 @@ TEST(InstanceGuard, FoldersWhosePortsCollideExcludeEachOther) {
   EXPECT_EQ(second.error(), os_error_text(EADDRINUSE));
 }
 
+// A connection of another program whose local port is the guard's, open or waiting out its
+// close, is taken for a running instance: every failure to bind counts alike.
+TEST(InstanceGuard, AForeignConnectionOnThePortCountsAsARunningInstance) {
+  std::string folder;
+  {
+    std::optional<BoundGuard> bound = bind_some_folder("/tmp/guard-foreign-");
+    ASSERT_TRUE(bound) << "no free port for the guard";
+    folder = bound->folder;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+  sockaddr_in local = address;
+  local.sin_port = htons(instance_port(folder));
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(client, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+  ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int accepted = ::accept(listener, nullptr, nullptr);
+  const auto refused = [&folder] {
+    Result<InstanceGuard> guard = bind_instance_socket(folder);
+    return !guard && guard.error() == os_error_text(EADDRINUSE);
+  };
+  EXPECT_TRUE(refused());
+  // Closed by the side whose port it is, the connection waits out its close on that port.
+  ::close(client);
+  EXPECT_TRUE(refused());
+  ::close(accepted);
+  ::close(listener);
+}
+
 TEST(InstanceGuard, KeysNonUtf8PathsByTheirLossyText) {
   struct Case {
     std::string raw_suffix, text_suffix;
