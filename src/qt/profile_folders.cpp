@@ -91,9 +91,16 @@ EngineMadeFolders EngineMadeFolders::for_profile(const std::string& name) {
 
 EngineMadeFolders::EngineMadeFolders(std::string application_folder, std::string profile_name)
     : application_folder_(std::move(application_folder)), profile_name_(std::move(profile_name)) {
-  std::vector<std::string> missing = missing_folders(application_folder_);
-  if (!missing.empty() && missing.back() == application_folder_)
+  // Outermost first, the profile's folder last; a folder is missing only when every folder in it
+  // is.
+  std::vector<std::string> missing =
+      missing_folders(join_path(join_path(application_folder_, kEngineFolder), profile_name_));
+  for (bool* was_missing : {&profile_missing_, &engine_missing_, &application_missing_}) {
+    if (missing.empty())
+      return;
+    *was_missing = true;
     missing.pop_back();
+  }
   missing_above_.assign(missing.rbegin(), missing.rend());
 }
 
@@ -108,9 +115,12 @@ void EngineMadeFolders::remove() const {
   const OpenFolder application = parent.child(application_name);
   const OpenFolder engine = application.child(kEngineFolder);
   engine.child(profile_name_).remove_engine_files();
-  engine.remove_empty_child(profile_name_);
-  application.remove_empty_child(kEngineFolder);
-  parent.remove_empty_child(application_name);
+  if (profile_missing_)
+    engine.remove_empty_child(profile_name_);
+  if (engine_missing_)
+    application.remove_empty_child(kEngineFolder);
+  if (application_missing_)
+    parent.remove_empty_child(application_name);
   for (const std::string& folder : missing_above_)
     ::rmdir(folder.c_str());
 }

@@ -6,11 +6,11 @@
 // writes the profile's settings there: user_prefs.json, through a temporary file
 // .org.chromium.Chromium.XXXXXX beside it, on a thread of its own, so a write may still finish
 // after the paths point into the profile folder. Nothing of the program's may stay outside the
-// data folder, and nothing of anybody else's may go: only those files are removed, then the
-// engine's folders when they are empty, and a folder above them only when it is empty and was
-// missing at start. Nothing is removed recursively, and no link is followed below the
-// application's data folder. The web view removes them once the paths are set, once the first
-// page has loaded and when it goes.
+// data folder, and nothing of anybody else's may go: only those files are removed, then each
+// folder of the path, the profile's default folder up, only when it is empty and was missing at
+// start. Nothing is removed recursively, and no link is followed below the application's data
+// folder. The web view removes them once the paths are set, once the first page has loaded and
+// when it goes.
 
 #include <string>
 #include <vector>
@@ -22,8 +22,8 @@ class EngineMadeFolders {
   // For the profile `name` of this application; made before the profile exists.
   static EngineMadeFolders for_profile(const std::string& name);
 
-  // `application_folder` is the application's data folder (absolute); the folders missing above
-  // it now are noted.
+  // `application_folder` is the application's data folder (absolute); the folders of the path to
+  // the profile's default folder that are missing now are noted.
   EngineMadeFolders(std::string application_folder, std::string profile_name);
 
   void remove() const;
@@ -31,6 +31,11 @@ class EngineMadeFolders {
  private:
   std::string application_folder_;
   std::string profile_name_;
+  // Which of the application's folder, its QtWebEngine folder and the profile's folder in that
+  // were missing at start.
+  bool application_missing_ = false;
+  bool engine_missing_ = false;
+  bool profile_missing_ = false;
   // The folders above the application's data folder that were missing, innermost first.
   std::vector<std::string> missing_above_;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "../scratch_folder.h"
 
@@ -83,6 +84,26 @@ TEST(EngineMadeFolders, AFolderAboveThatExistedAtStartStays) {
   home.write(std::string(kProfile) + "/user_prefs.json");
   folders.remove();
   EXPECT_EQ(home.entries(), (std::set<std::string>{".local", ".local/share"}));
+}
+
+// A folder of the engine's path that the user (or an earlier run of another program) had made
+// stays, empty or not; only the engine's files in it go, and the folders missing at start.
+TEST(EngineMadeFolders, TheEnginesFoldersThatExistedAtStartStay) {
+  const std::string engine = ".local/share/app/QtWebEngine";
+  const std::pair<std::string, std::set<std::string>> cases[] = {
+      {kApplication, {".local", ".local/share", kApplication}},
+      {engine, {".local", ".local/share", kApplication, engine}},
+      {kProfile, {".local", ".local/share", kApplication, engine, kProfile}},
+  };
+  for (const auto& [made_before, left] : cases) {
+    SCOPED_TRACE(made_before);
+    ScratchHome home;
+    fs::create_directories(home / made_before);
+    const EngineMadeFolders folders(home / kApplication, "main-view");
+    home.write(std::string(kProfile) + "/user_prefs.json");
+    folders.remove();
+    EXPECT_EQ(home.entries(), left);
+  }
 }
 
 TEST(EngineMadeFolders, NoLinkIsFollowed) {
