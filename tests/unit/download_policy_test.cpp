@@ -112,6 +112,14 @@ TEST(DownloadPolicy, OnlyTheMainViewsDownloadsOfTheCurrentOriginAreSaved) {
       {"a filesystem: URL of another origin", "filesystem:http://localhost:8080/temporary/x", true,
        false},
       {"no URL", "", true, false},
+      // Addresses whose text begins with the origin's.
+      {"the origin as user and password of another host", std::string(kOrigin) + "@other.example/x",
+       true, false},
+      {"an export of another host behind the origin as user",
+       std::string("blob:") + kOrigin + "@other.example/uuid", true, false},
+      {"the same host with a longer port", std::string(kOrigin) + "1/note.md", true, false},
+      {"an export of the same host with a longer port", std::string("blob:") + kOrigin + "1/uuid",
+       true, false},
   };
   for (const Case& c : cases) {
     DownloadPolicyState state = policy_state();
@@ -128,6 +136,13 @@ TEST(DownloadPolicy, OnlyTheMainViewsDownloadsOfTheCurrentOriginAreSaved) {
   platform::DownloadRequest request = page_export(home.path(), "note.md", 1);
   EXPECT_FALSE(on_download(state, request));
   request.url = "blob:http://localhost:8080/uuid";
+  EXPECT_TRUE(on_download(state, request));
+  // A longer port that is a port: the server at :808 does not save for the one at :8080.
+  server->set("http://localhost:808/tavrin/");
+  request.url = "http://localhost:8080/note.md";
+  request.user_inputs = 2;
+  EXPECT_FALSE(on_download(state, request));
+  request.url = "http://localhost:808/note.md";
   EXPECT_TRUE(on_download(state, request));
 }
 
