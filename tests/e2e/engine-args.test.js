@@ -2,36 +2,23 @@
 // root and for an ordinary user. An ordinary user's default start keeps the sandbox.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { readFileSync, copyFileSync, chmodSync, chownSync, mkdirSync, rmSync } from 'node:fs';
-import path from 'node:path';
+import { readFileSync, rmSync } from 'node:fs';
 import { startNotesServer } from '../server/notes-server.js';
-import { launchShell, shellUnavailable, waitFor, makeTempDir, descendants, SHELL_BINARY } from './shell-harness.js';
-
-const isRoot = process.getuid?.() === 0;
-// The uid an ordinary user's start runs under when the tests run as root: "nobody", which owns
-// no files and has no home, so the start gets a data folder and a home of its own.
-const ORDINARY_UID = 65534;
-const AS_ORDINARY = ['setpriv', `--reuid=${ORDINARY_UID}`, `--regid=${ORDINARY_UID}`, '--clear-groups'];
-
-// Why an ordinary user's start cannot be tested here, or null. The engine's sandbox needs user
-// namespaces; without them it cannot run for an ordinary user at all.
-function ordinaryUserUnavailable() {
-  const probe = [...(isRoot ? AS_ORDINARY : []), 'unshare', '--user', '--pid', '--net', '--fork', 'true'];
-  try {
-    execFileSync(probe[0], probe.slice(1), { stdio: 'ignore' });
-    return null;
-  } catch {
-    return isRoot
-      ? `cannot start a process as uid ${ORDINARY_UID} with user namespaces (setpriv and unshare from util-linux, and user namespaces for unprivileged users, are needed)`
-      : 'this machine gives unprivileged users no user namespaces, which the engine sandbox needs';
-  }
-}
+import {
+  launchShell,
+  shellUnavailable,
+  waitFor,
+  makeTempDir,
+  descendants,
+  isRoot,
+  ordinaryUserUnavailable,
+  asOrdinaryUser,
+  removeOrdinaryUserBinary,
+} from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
 const ordinarySkip = skip || ordinaryUserUnavailable() || false;
 let server;
-let binaryDir;
 
 before(async () => {
   if (skip) return;
@@ -39,7 +26,7 @@ before(async () => {
 });
 after(async () => {
   await server?.close();
-  if (binaryDir) rmSync(binaryDir, { recursive: true, force: true });
+  removeOrdinaryUserBinary();
 });
 
 // Command lines of the engine's renderer processes started by the shell with this pid.
@@ -64,35 +51,6 @@ function renderersOf(shell) {
     const found = rendererCommandLines(shell.process.pid);
     return found.length ? found : null;
   }, { what: 'a renderer process' });
-}
-
-// A copy of the shell that the ordinary user can run wherever the build lies (a checkout under
-// root's home is out of its reach).
-function ordinaryUserBinary() {
-  if (!binaryDir) {
-    binaryDir = makeTempDir('velmora-bin-');
-    chmodSync(binaryDir, 0o755);
-    copyFileSync(SHELL_BINARY, path.join(binaryDir, 'velmora-desktop'));
-    chmodSync(path.join(binaryDir, 'velmora-desktop'), 0o755);
-  }
-  return path.join(binaryDir, 'velmora-desktop');
-}
-
-// Launch options that run the shell as an ordinary user: from root through setpriv, with a data
-// folder, home and runtime folder of its own and the X display's cookie; otherwise as ourselves.
-function asOrdinaryUser(dataDir) {
-  if (!isRoot) return { env: {}, command: undefined };
-  const runtimeDir = path.join(dataDir, 'runtime');
-  mkdirSync(runtimeDir, { mode: 0o700 });
-  const env = { HOME: dataDir, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: null, XDG_CONFIG_HOME: null, XDG_CACHE_HOME: null };
-  if (process.env.XAUTHORITY) {
-    const cookie = path.join(dataDir, 'xauthority');
-    copyFileSync(process.env.XAUTHORITY, cookie);
-    env.XAUTHORITY = cookie;
-  }
-  for (const entry of [dataDir, runtimeDir, env.XAUTHORITY].filter(Boolean)) chownSync(entry, ORDINARY_UID, ORDINARY_UID);
-  chmodSync(dataDir, 0o700);
-  return { env, command: [...AS_ORDINARY, ordinaryUserBinary()] };
 }
 
 const SANDBOXED = '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required';

@@ -15,8 +15,8 @@
 // -noreset`: a display that resets whenever its last client leaves refuses the clients that
 // connect meanwhile), with a data folder of its own, QTWEBENGINE_REMOTE_DEBUGGING on a free port
 // and a recording stand-in for xdg-open first on PATH.
-import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync, chmodSync, rmSync } from 'node:fs';
+import { spawn, execFile, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync, chmodSync, chownSync, copyFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -77,6 +77,62 @@ export function makeUserHome({ downloadDir } = {}) {
   const env = { HOME: home, XDG_RUNTIME_DIR: runtimeDir };
   for (const name of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME', 'XDG_DOWNLOAD_DIR']) env[name] = null;
   return { home, runtimeDir, env };
+}
+
+export const isRoot = process.getuid?.() === 0;
+// The uid an ordinary user's start runs under when the tests run as root: "nobody", which owns
+// no files and has no home, so the start gets a data folder and a home of its own.
+const ORDINARY_UID = 65534;
+const AS_ORDINARY = ['setpriv', `--reuid=${ORDINARY_UID}`, `--regid=${ORDINARY_UID}`, '--clear-groups'];
+
+// Why an ordinary user's start cannot be tested here, or null. The engine's sandbox needs user
+// namespaces; without them it cannot run for an ordinary user at all.
+export function ordinaryUserUnavailable() {
+  const probe = [...(isRoot ? AS_ORDINARY : []), 'unshare', '--user', '--pid', '--net', '--fork', 'true'];
+  try {
+    execFileSync(probe[0], probe.slice(1), { stdio: 'ignore' });
+    return null;
+  } catch {
+    return isRoot
+      ? `cannot start a process as uid ${ORDINARY_UID} with user namespaces (setpriv and unshare from util-linux, and user namespaces for unprivileged users, are needed)`
+      : 'this machine gives unprivileged users no user namespaces, which the engine sandbox needs';
+  }
+}
+
+let ordinaryBinaryDir;
+
+// A copy of the shell that the ordinary user can run wherever the build lies (a checkout under
+// root's home is out of its reach).
+function ordinaryUserBinary() {
+  if (!ordinaryBinaryDir) {
+    ordinaryBinaryDir = makeTempDir('velmora-bin-');
+    chmodSync(ordinaryBinaryDir, 0o755);
+    copyFileSync(SHELL_BINARY, path.join(ordinaryBinaryDir, 'velmora-desktop'));
+    chmodSync(path.join(ordinaryBinaryDir, 'velmora-desktop'), 0o755);
+  }
+  return path.join(ordinaryBinaryDir, 'velmora-desktop');
+}
+
+export function removeOrdinaryUserBinary() {
+  if (ordinaryBinaryDir) rmSync(ordinaryBinaryDir, { recursive: true, force: true });
+  ordinaryBinaryDir = undefined;
+}
+
+// Launch options that run the shell as an ordinary user: from root through setpriv, with a data
+// folder, home and runtime folder of its own and the X display's cookie; otherwise as ourselves.
+export function asOrdinaryUser(dataDir) {
+  if (!isRoot) return { env: {}, command: undefined };
+  const runtimeDir = path.join(dataDir, 'runtime');
+  mkdirSync(runtimeDir, { mode: 0o700 });
+  const env = { HOME: dataDir, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: null, XDG_CONFIG_HOME: null, XDG_CACHE_HOME: null };
+  if (process.env.XAUTHORITY) {
+    const cookie = path.join(dataDir, 'xauthority');
+    copyFileSync(process.env.XAUTHORITY, cookie);
+    env.XAUTHORITY = cookie;
+  }
+  for (const entry of [dataDir, runtimeDir, env.XAUTHORITY].filter(Boolean)) chownSync(entry, ORDINARY_UID, ORDINARY_UID);
+  chmodSync(dataDir, 0o700);
+  return { env, command: [...AS_ORDINARY, ordinaryUserBinary()] };
 }
 
 // An HTML document of `body`, titled `title` when one is given.
