@@ -7,6 +7,7 @@
 #include <QWebEngineUrlScheme>
 
 #include <random>
+#include <string>
 #include <utility>
 
 namespace shell::qt {
@@ -23,6 +24,14 @@ std::string random_hex(int bytes) {
   }
   return text;
 }
+
+// The longest text the channel sends, in UTF-16 code units. The engine refuses a URL of 2 MiB or
+// more as it passes between its processes, and treats that request as an ordinary failed one: a
+// timing entry under its URL, which page code can list, and a console error, both with the secret
+// and the text. Percent-encoded, a code unit takes 9 characters at most (a lone surrogate as
+// %EF%BF%BD), so a text of this length makes a URL well under 2 MiB; the page's largest message,
+// set-server, is a server address and a few dozen characters.
+constexpr int kMaxTextLength = 32 * 1024;
 
 // velmora-ipc:post/<secret>/<percent-encoded text>
 QByteArray message_prefix(const std::string& secret) {
@@ -67,8 +76,14 @@ std::string IpcChannel::top_level_script() const {
   // form whose use looks nothing up: each method is bound to Function.prototype.call, so
   // `open(request, ...)` runs XMLHttpRequest's own open with no `call` or `open` read from the
   // page's objects; no RegExp or dictionary object is involved. The secret stays in the closure;
-  // the page never gets a value that holds it. (The engine lists no timing entry for the
-  // channel's scheme, a service worker never sees it, and a page's CSP does not apply to it.)
+  // the page never gets a value that holds it. (The engine lists no timing entry for an answered
+  // request of the channel's scheme, a service worker never sees it, and a page's CSP does not
+  // apply to it.) A text longer than kMaxTextLength is dropped before anything is made of it.
+  // The request is synchronous: it is answered before the page runs again, so the page cannot
+  // cancel it (window.stop()), which would list it as a failed load with its URL. Where the
+  // engine refuses to send it (a document whose permissions policy turns synchronous requests
+  // off, or one being unloaded), the message is dropped: the error, which names the URL, stays
+  // here.
   return R"JS((function () {
   "use strict";
   var call = Function.prototype.call;
@@ -76,6 +91,8 @@ std::string IpcChannel::top_level_script() const {
   var open = call.bind(Request.prototype.open), send = call.bind(Request.prototype.send);
   var charCodeAt = call.bind(String.prototype.charCodeAt), slice = call.bind(String.prototype.slice);
   var encode = encodeURIComponent, freeze = Object.freeze, define = Object.defineProperty;
+  var maxLength = )JS" +
+         std::to_string(kMaxTextLength) + R"JS(;
   var endpoint = ")JS" +
          message_prefix(secret_).toStdString() + R"JS(";
   // The text percent-encoded as UTF-8, each lone surrogate (which encodeURIComponent refuses) as
@@ -98,10 +115,12 @@ std::string IpcChannel::top_level_script() const {
     return encoded + encode(slice(text, start, length));
   }
   function postMessage(text) {
-    if (typeof text !== "string") return;
+    if (typeof text !== "string" || text.length > maxLength) return;
     var request = new Request();
-    open(request, "GET", endpoint + encodeText(text), true);
-    send(request);
+    try {
+      open(request, "GET", endpoint + encodeText(text), false);
+      send(request);
+    } catch (error) {}
   }
   define(window, "ipc", {
     __proto__: null,

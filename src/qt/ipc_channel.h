@@ -43,7 +43,8 @@ class IpcChannel : public QWebEngineUrlRequestInterceptor {
   explicit IpcChannel(Receiver receiver);
 
   // Run first in each top-level document of the main view: defines window.ipc, whose postMessage
-  // sends text with the secret. Nothing it uses can be replaced or watched by the page.
+  // sends text with the secret (a text of at most 32 Ki UTF-16 code units; a longer one is
+  // dropped). Nothing it uses can be replaced or watched by the page.
   std::string top_level_script() const;
   // Run first in each frame: defines window.ipc, whose postMessage does nothing. It holds no
   // secret.

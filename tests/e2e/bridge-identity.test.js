@@ -19,6 +19,9 @@ import {
   startTrayHost,
   chooseTrayMenuItem,
   clickAt,
+  ordinaryUserUnavailable,
+  asOrdinaryUser,
+  removeOrdinaryUserBinary,
 } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
@@ -64,6 +67,7 @@ after(async () => {
   await server?.close();
   await serverB?.close();
   await attacker?.close();
+  removeOrdinaryUserBinary();
 });
 
 // The user clicks into the attacker's frame (real clicks, until the frame has seen one: the
@@ -274,6 +278,63 @@ test('the channel keeps what it uses from the start: a page that replaces it lea
       setTimeout(() => resolve(names.concat(performance.getEntries().map((e) => e.name))), 1000);
     })`);
     assert.ok(!loads.some((name) => name.includes('velmora-ipc')), loads.join('\n'));
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('no message of the channel shows among the page\'s loads or on the terminal: a long text stays in the page, a stop cancels nothing', { skip }, async () => {
+  // The longest text the channel sends, in UTF-16 code units.
+  const LIMIT = 32 * 1024;
+  const IGNORED = 'ignored invalid server url: ';
+  // An ordinary user's start, with the engine's sandbox, where this machine has one.
+  const dataDir = makeTempDir();
+  const ordinary = ordinaryUserUnavailable() ? { env: {}, command: undefined } : asOrdinaryUser(dataDir);
+  const shell = await launchShell({ server: server.url, dataDir, ...ordinary });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/plain'`);
+    await shell.waitForUrl((href) => href === `${server.url}/plain`);
+    const secret = (await channelEndpoint(await shell.mainPage())).split('/')[1];
+    await shell.evaluate(`(() => {
+      window.loadsSeen = [];
+      new PerformanceObserver((list) => list.getEntries().forEach((e) => loadsSeen.push(e.name))).observe({ type: 'resource', buffered: true });
+    })()`);
+    // Each text is a set-server message of that length whose address (no address: a host with a
+    // space), made long with "x", the shell would log as it ignores it. A short one follows: once
+    // the shell has logged that, the text before it has had its time.
+    const sent = [
+      ['large 0.5MB', 0.5 * 1024 * 1024],
+      ['large 2.2MB', Math.round(2.2 * 1024 * 1024)],
+      ['large 8MB', 8 * 1024 * 1024],
+      ['over the limit', LIMIT + 1],
+      ['at the limit', LIMIT],
+    ];
+    for (const [tag, length] of sent) {
+      await shell.evaluate(`(() => {
+        const bare = JSON.stringify({ action: 'set-server', url: ${JSON.stringify(tag)} });
+        ipc.postMessage(bare.slice(0, -2) + 'x'.repeat(${length} - bare.length) + bare.slice(-2));
+        ipc.postMessage(JSON.stringify({ action: 'set-server', url: ${JSON.stringify(`after ${tag}`)} }));
+      })()`);
+      await shell.waitForLog(`${IGNORED}after ${tag}`);
+    }
+    // A page that stops its loads at once, which would cancel a request still under way.
+    await shell.evaluate(`ipc.postMessage(JSON.stringify({ action: 'set-server', url: 'before a stop' })); window.stop();
+      ipc.postMessage(JSON.stringify({ action: 'set-server', url: 'after a stop' }));`);
+    await shell.waitForLog(`${IGNORED}after a stop`);
+    await sleep(1000);
+    const loads = await shell.evaluate(`loadsSeen.concat(performance.getEntriesByType('resource').map((e) => e.name))`);
+    assert.deepEqual(loads.map((name) => name.slice(0, 120)), []);
+    for (const text of [secret, 'large ', 'x'.repeat(64)]) {
+      assert.ok(!shell.output().includes(text), `printed: ${shell.output().slice(0, 3000)}`);
+    }
+    assert.ok(!shell.log().includes(secret), 'the secret in the log');
+    // Of the long texts only the one at the limit reached the shell; the stop cancelled nothing.
+    const received = shell
+      .logLines()
+      .filter((line) => line.startsWith(IGNORED) && !line.startsWith(`${IGNORED}after `))
+      .map((line) => line.slice(IGNORED.length).replace(/x+$/, ''));
+    assert.deepEqual(received, ['at the limit', 'before a stop']);
   } finally {
     await shell.stop();
   }
