@@ -22,6 +22,7 @@ import {
   ordinaryUserUnavailable,
   asOrdinaryUser,
   removeOrdinaryUserBinary,
+  startSignInHost,
 } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
@@ -60,6 +61,11 @@ before(async () => {
   // Requests the address after "#" once: a sender in a frame of another site.
   attacker.route('GET', '/poster', (req, res) =>
     html(res, `<script>var r = new XMLHttpRequest(); r.open('GET', decodeURIComponent(location.hash.slice(1))); r.send();</script>`),
+  );
+  // The same in a frame of the server's, which tells its parent once the request has ended.
+  server.route('GET', '/poster', (req, res) =>
+    html(res, `<script>var r = new XMLHttpRequest(); r.open('GET', decodeURIComponent(location.hash.slice(1)));
+      r.onloadend = function () { parent.postMessage('posted', '*'); }; r.send();</script>`),
   );
 });
 
@@ -416,6 +422,35 @@ test('while the picker is shown only the picker switches, even for senders that 
   } finally {
     await shell.stop();
     await tray.stop();
+  }
+});
+
+test('a frame of the server in a page of another site at the top of the window cannot switch, even with the secret', { skip }, async () => {
+  // A sign-in host's page may be the window's page; a frame of the server inside it sends
+  // set-server with the channel's secret.
+  const signIn = await startSignInHost();
+  const shell = await launchShell({ server: server.url, env: signIn.env });
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await shell.evaluate(`location.href = '/plain'`);
+    await shell.waitForUrl((href) => href === `${server.url}/plain`);
+    const message = (await channelEndpoint(await shell.mainPage())) + encodeURIComponent(setServerTo(serverB));
+    const withSender = `<script>addEventListener('message', (e) => { if (e.data === 'posted') window.posted = true; });</script>
+      <iframe src="${server.url}/poster#${encodeURIComponent(message)}"></iframe>`;
+    signIn.server.route('GET', '/with-server-frame', (req, res) => html(res, withSender));
+    await shell.evaluate(`location.href = ${JSON.stringify(`${signIn.server.url}/with-server-frame`)}`);
+    await shell.waitForUrl((href) => href === `${signIn.server.url}/with-server-frame`);
+    await waitFor(() => shell.evaluate('window.posted === true').catch(() => false), { what: "the server's frame to post" });
+    assert.deepEqual(switches(shell), []);
+
+    // The same frame in the server's own page switches.
+    server.route('GET', '/with-server-frame', (req, res) => html(res, withSender));
+    await shell.evaluate(`location.href = ${JSON.stringify(`${server.url}/with-server-frame`)}`);
+    await shell.waitForLog(`server changed: ${addressOf(serverB)}`);
+    assert.deepEqual(shell.openedInBrowser(), []);
+  } finally {
+    await shell.stop();
+    await signIn.server.close();
   }
 });
 

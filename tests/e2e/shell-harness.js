@@ -63,6 +63,30 @@ export async function startOtherOriginServer() {
   return other;
 }
 
+// A stand-in notes server at https://localhost, with a certificate made for it, and the launch
+// options under which the shell takes it for a sign-in host: a manifest (the built-in one's
+// values) that names localhost among its sign-in hosts, and engine arguments that accept the
+// certificate. `server.close()` removes the certificate as well.
+export async function startSignInHost() {
+  const folder = makeTempDir('velmora-sign-in-');
+  const [key, cert] = [path.join(folder, 'key.pem'), path.join(folder, 'cert.pem')];
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=localhost',
+    '-addext', 'subjectAltName=DNS:localhost', '-keyout', key, '-out', cert], { stdio: 'ignore' });
+  const server = await startNotesServer({ host: '127.0.0.1', tls: { key: readFileSync(key), cert: readFileSync(cert) } });
+  server.url = server.url.replace('127.0.0.1', 'localhost');
+  const manifest = path.join(folder, 'app.json');
+  writeFileSync(manifest, JSON.stringify({
+    name: 'Tavrin', window_title: 'Tavrin — заметки', tray_tooltip: 'Tavrin', app_path: '/tavrin',
+    data_dir: 'Tavrin', bridge: 'TavrinDesktop', auth_hosts: ['localhost'],
+  }));
+  const close = server.close.bind(server);
+  server.close = async () => {
+    await close();
+    rmSync(folder, { recursive: true, force: true });
+  };
+  return { server, env: { APP_DESKTOP_MANIFEST: manifest, APP_DESKTOP_WEBVIEW_ARGS: '--ignore-certificate-errors' } };
+}
+
 // A new user's home with its private runtime folder `run`, and the environment that starts the
 // program in it, every XDG folder at its default below it. With `downloadDir`, the home's
 // user-dirs file names it as the download folder.

@@ -3,7 +3,7 @@
 // it recorded and script failures into it.
 //
 //   const server = await startNotesServer({ appPage, accounts, providers });
-//   server.url                       "http://127.0.0.1:PORT"
+//   server.url                       "http://127.0.0.1:PORT" ("https://..." with tls: {key, cert})
 //   server.requests                  [{method, path, url, headers, body}] (body parsed when JSON)
 //   server.route(method, path, fn)   extra handler fn(req, res, body); method '*' for any;
 //                                    returns a function that removes it
@@ -19,6 +19,7 @@
 // GET /v1/login/widget/<provider>, POST /v1/login/widget/password, GET /widget, GET /sw.js and
 // <application path>/sw.js, and GET /blank (an empty document of the origin).
 import { createServer } from 'node:http';
+import { createServer as createTlsServer } from 'node:https';
 import { randomBytes } from 'node:crypto';
 import { createTokenSigner } from './tokens.js';
 import { createNotesStore, ApiError } from './notes-store.js';
@@ -257,12 +258,13 @@ export async function startNotesServer(options = {}) {
     return sendText(res, 404, 'not found');
   }
 
-  const server = createServer((req, res) => {
+  const answer = (req, res) => {
     handle(req, res).catch((err) => {
       if (!res.headersSent) sendJson(res, 500, { ok: false, error: String(err && err.message) });
       else res.destroy();
     });
-  });
+  };
+  const server = options.tls ? createTlsServer(options.tls, answer) : createServer(answer);
   server.on('connection', (socket) => {
     sockets.add(socket);
     socket.on('close', () => sockets.delete(socket));
@@ -274,7 +276,7 @@ export async function startNotesServer(options = {}) {
   const boundPort = server.address().port;
 
   return {
-    url: `http://${host}:${boundPort}`,
+    url: `${options.tls ? 'https' : 'http'}://${host}:${boundPort}`,
     port: boundPort,
     appPath,
     requests,
