@@ -3,8 +3,9 @@
 // its "⋯" button, fills it anew and places it inside the window. Its items call the operations of
 // the other sections, or the note, folder and tag actions built here from the notes API; each
 // action ends by reloading the notes. The rows' "⋯" buttons answer through their container's
-// listeners, like the rows themselves. A menu opened from the keyboard takes the focus and is
-// worked with the keys, as desktop menus are; one opened by the pointer leaves the focus be.
+// click listeners, like the rows themselves, and the menus' keys come from the page's document key
+// listener. A menu opened from the keyboard takes the focus and is worked with the keys, as desktop
+// menus are; one opened by the pointer leaves the focus be.
 
 // State owned here.
 let menuOpener = null; // the "⋯" whose keys opened the menu, which gets the focus back
@@ -108,13 +109,33 @@ function enterMenu(opener) {
   first.focus({ preventScroll: true });
 }
 
+// The menus' keys, from the page's document key listener: the keys that open a row's menu, the
+// open menu's own keys while it holds the focus, and Escape, which closes it wherever the focus is.
+function onMenuKeydown(event) {
+  if (openMenuByKey(event) || walkMenu(event)) return;
+  if (event.key === "Escape") hideCtxMenu();
+}
+
+// Enter or Space on a focused "⋯" opens its row's menu below it with the focus on the first item.
+// True when the key was such a one: it is prevented, so that the sidebar's keys leave it alone.
+function openMenuByKey(event) {
+  const target = event.target instanceof Element ? event.target : null;
+  if (!target || (event.key !== "Enter" && event.key !== " ")) return false;
+  const button = target.closest(".item-menu");
+  if (!button) return false;
+  event.preventDefault();
+  if (openMenuBelow(button)) enterMenu(button);
+  return true;
+}
+
 // The keys of the menu while it holds the focus: Up and Down move between the items and wrap,
 // Home and End go to the first and the last, Enter and Space run the item, Escape closes the menu,
-// and Tab closes it and goes on from the "⋯" that opened it.
-function onMenuKeydown(event) {
+// and Tab closes it and goes on from the "⋯" that opened it. False when the focus is not on an
+// item.
+function walkMenu(event) {
   const items = menuItems();
   const at = items.indexOf(document.activeElement);
-  if (at < 0) return;
+  if (at < 0) return false;
   const last = items.length - 1;
   let next = -1;
   if (event.key === "ArrowDown") next = at === last ? 0 : at + 1;
@@ -135,6 +156,7 @@ function onMenuKeydown(event) {
     // Not prevented: the key's own move starts from the "⋯" the focus went back to.
     hideCtxMenu();
   }
+  return true;
 }
 
 function noteById(id) {
@@ -224,43 +246,36 @@ function onRowContextMenu(event) {
   openTreeRowMenu(main, event.clientX, event.clientY);
 }
 
-// A click on a "⋯" button, or Enter or Space while it has focus, opens its row's menu below it and
-// goes no further: the row is not opened, and the sidebar keys never see the key. True when the
-// event was such a one.
+// A click on a "⋯" button opens its row's menu below it and goes no further: the row is not
+// opened. True when the click was on one.
 function itemMenuEvent(event) {
   const button = event.target.closest(".item-menu");
   if (!button) return false;
-  if (event.type === "keydown" && event.key !== "Enter" && event.key !== " ") return false;
   event.preventDefault();
   event.stopPropagation();
+  openMenuBelow(button);
+  return true;
+}
+
+// Opens the menu of a "⋯" button's row at the button's left edge, 4 px below it; true when it
+// opened.
+function openMenuBelow(button) {
   const box = button.getBoundingClientRect();
   const x = box.left;
   const y = box.bottom + MENU_BUTTON_GAP_PX;
   const noteRow = button.closest(".note-item, .tree-note");
-  let opened = false;
-  if (noteRow) opened = openNoteMenu(rowNoteId(noteRow), x, y);
-  else {
-    const main = rowMainOf(button);
-    if (main) opened = openTreeRowMenu(main, x, y);
-  }
-  if (opened && event.type === "keydown") enterMenu(button);
-  return true;
+  if (noteRow) return openNoteMenu(rowNoteId(noteRow), x, y);
+  const main = rowMainOf(button);
+  return Boolean(main) && openTreeRowMenu(main, x, y);
 }
 
-// Installed last among the page's listeners: the rows' right clicks and "⋯" keys, and everything
-// that closes the menu (a click that reaches the document, Escape, any scroll, a resize).
+// Installed last among the page's listeners: the rows' right clicks, and what closes the menu
+// besides Escape (a click that reaches the document, any scroll, a resize).
 function attachContextMenus() {
-  for (const id of ["list", "folderList", "tagList"]) {
-    listen(id, "contextmenu", onRowContextMenu);
-    listen(id, "keydown", itemMenuEvent);
-  }
+  for (const id of ["list", "folderList", "tagList"]) listen(id, "contextmenu", onRowContextMenu);
   listen("ctxMenu", "click", (event) => event.stopPropagation());
   listen("ctxMenu", "contextmenu", (event) => event.preventDefault());
-  listen("ctxMenu", "keydown", onMenuKeydown);
   document.addEventListener("click", hideCtxMenu);
-  document.addEventListener("keydown", (event) => {
-    if (event.key === "Escape") hideCtxMenu();
-  });
   document.addEventListener("scroll", hideCtxMenu, true);
   window.addEventListener("resize", hideCtxMenu);
 }

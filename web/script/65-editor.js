@@ -71,8 +71,9 @@ function closeEditor() {
   editingNote = null;
 }
 
-// The editor's keys, from the page's document key listener: Escape closes it and Ctrl+Enter or
-// Cmd+Enter saves, while it is open. It never prevents the default.
+// The editor's keys, the first handler of the page's one document key listener (onPageKeydown):
+// Escape closes it and Ctrl+Enter or Cmd+Enter saves, while it is open. It never prevents the
+// default.
 function onEditorKeydown(event) {
   if (!isEditorOpen()) return;
   if (event.key === "Escape") closeEditor();

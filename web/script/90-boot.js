@@ -90,15 +90,18 @@ function boot() {
   startPolling();
 }
 
-// Independent tests, in this order; it never prevents the default, so that a document key
-// listener attached after it still sees every key.
+// The page's one document key listener: every key goes, in this order, to the editor, the context
+// menus, the photo lightbox, the view dialog and the sidebar's navigation. Before the sidebar only
+// the menus prevent the keys they take, and the sidebar leaves alone a key whose default was
+// prevented. The server field's Enter has the field's own listener.
 function onPageKeydown(event) {
-  if (event.key === "Escape") closePhotoLightbox();
   onEditorKeydown(event);
+  onMenuKeydown(event);
+  if (event.key === "Escape") closePhotoLightbox();
   if (event.key === "Escape" && isViewSettingsOpen()) closeViewSettings();
+  onSidebarKeydown(event);
 }
 
-// The order of attachment matters where several listeners share a target (the document's keys).
 function bind() {
   listen("newNote", "click", () => openEditor(null));
   listen("modeNotes", "click", onModeNotesClick);
@@ -136,7 +139,6 @@ function bind() {
   listen("leftPanel", "focusin", enterSidebar);
   listen("centerPanel", "pointerdown", leaveSidebar);
   listen("rightPanel", "pointerdown", leaveSidebar);
-  document.addEventListener("keydown", onSidebarKeydown);
   for (const chip of document.querySelectorAll("[data-msg]")) {
     chip.addEventListener("click", () => sendChat(chip.dataset.msg));
   }
