@@ -281,3 +281,21 @@ export function datedNotes(count, fields = (i) => ({ title: `Заметка ${i}
     updated_at: new Date(base + i * 60000).toISOString(),
   }));
 }
+
+// Where the input focus is, in the sidebar's words: "note <title>" for a note row of the list or a
+// tree, "folder <label>" or "tag <label>" for a tree row's main button, "⋯ <title>" for a row's
+// menu button, "item <label>" for a context menu item, "detail" for the note pane's scrolled part,
+// "BODY" when no element has it; else the element's tag and the start of its text.
+export async function focusAt(page) {
+  return page.evaluate(() => {
+    const active = document.activeElement;
+    const label = (row) => row.querySelector('.note-title, .tree-note-title, .folder-label').textContent;
+    if (active.closest('#ctxMenu')) return `item ${active.textContent}`;
+    if (active.matches('.item-menu')) return `⋯ ${label(active.closest('.note-item, .tree-note, .folder-node'))}`;
+    if (active.matches('.note-item, .tree-note')) return `note ${label(active)}`;
+    if (active.matches('.folder-main')) return `${'tag' in active.dataset ? 'tag' : 'folder'} ${label(active)}`;
+    if (active.matches('#detail .detail-scroll')) return 'detail';
+    if (active === document.body) return 'BODY';
+    return `${active.tagName} ${active.textContent.trim().slice(0, 40)}`.trim();
+  });
+}

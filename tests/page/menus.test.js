@@ -3,7 +3,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { usePageSuite, probeGet, probeCall, readStorage, eventually, answerDialog, nextFrames } from './harness.js';
+import { usePageSuite, probeGet, probeCall, readStorage, eventually, answerDialog, nextFrames, focusAt } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const menuOpen = (page) => page.$eval('#ctxMenu', (m) => !m.classList.contains('hidden'));
@@ -170,6 +170,53 @@ describe('context menus', () => {
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Открыть заметки');
     await page.keyboard.press('ArrowUp');
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Удалить папку');
+  });
+
+  // Switches the sidebar's mode and waits for the reload it starts, which draws the rows anew.
+  async function showMode(page, mode) {
+    await page.click(mode);
+    await eventually(async () => !(await probeGet(page, 'refreshInFlight')), { message: 'the reload' });
+  }
+
+  it('opens a focused row\'s menu with the context-menu key or Shift+F10, its first item focused', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    const selected = await probeGet(page, 'selectedId');
+    const gets = server.notesRequests('get').length;
+    const cases = [
+      ['#modeNotes', `#list .note-item[data-note-id="${seeded[1].id}"]`, 'ContextMenu', 'note Вторая', ['Открыть', 'История версий']],
+      ['#modeNotes', `#list .note-item[data-note-id="${seeded[1].id}"]`, 'Shift+F10', 'note Вторая', ['Открыть', 'История версий']],
+      ['#modeFolders', '#folderList .folder-main[data-folder="a"]', 'ContextMenu', 'folder a', ['Открыть заметки', 'Новая заметка']],
+      ['#modeFolders', `#folderList .tree-note[data-note-id="${seeded[1].id}"]`, 'Shift+F10', 'note Вторая', ['Открыть', 'История версий']],
+      ['#modeTags', '#tagList .folder-main[data-tag="дом"]', 'ContextMenu', 'tag дом', ['Показать заметки', 'Задать иконку']],
+    ];
+    for (const [mode, row, key, place, [first, second]] of cases) {
+      const name = `${key} on ${place}`;
+      await showMode(page, mode);
+      await page.focus(row);
+      await page.keyboard.press(key);
+      assert.equal(await focusAt(page), `item ${first}`, name);
+      // Placed as the row's "⋯" places it: below the button, at its left edge.
+      const [button, menu] = await page.evaluate((r) => {
+        const rowElement = document.querySelector(r);
+        const menuButton = (rowElement.closest('.folder-node') || rowElement).querySelector('.item-menu');
+        return [menuButton.getBoundingClientRect().toJSON(), document.getElementById('ctxMenu').getBoundingClientRect().toJSON()];
+      }, row);
+      assert.deepEqual([menu.left, menu.top], [button.left, button.bottom + 4], name);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focusAt(page), `item ${second}`, name);
+      await page.keyboard.press('Escape');
+      assert.equal(await menuOpen(page), false, name);
+      assert.equal(await focusAt(page), place, name);
+    }
+    assert.equal(await probeGet(page, 'selectedId'), selected);
+    assert.equal(server.notesRequests('get').length, gets);
+
+    // The item focused first runs with Enter, as from the "⋯".
+    await showMode(page, '#modeNotes');
+    await page.focus(`#list .note-item[data-note-id="${seeded[0].id}"]`);
+    await page.keyboard.press('ContextMenu');
+    await page.keyboard.press('Enter');
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[0].id, { message: 'the opened note' });
   });
 
   it('leaves the focus where it is when the pointer opened it', async () => {

@@ -8,7 +8,7 @@
 // menus are; one opened by the pointer leaves the focus be.
 
 // State owned here.
-let menuOpener = null; // the "⋯" whose keys opened the menu, which gets the focus back
+let menuOpener = null; // the element whose keys opened the menu, which gets the focus back
 
 const CTX_SEPARATOR = "-";
 const MENU_MARGIN_PX = 8; // kept between the menu and the window's edges
@@ -84,7 +84,7 @@ function menuSeparator() {
   return separator;
 }
 
-// A menu that holds the focus hands it back to the "⋯" that opened it, so that the keys go on
+// A menu that holds the focus hands it back to the element that opened it, so that the keys go on
 // from there; the focus would otherwise stay on a hidden item.
 function hideCtxMenu() {
   const menu = $("ctxMenu");
@@ -101,7 +101,7 @@ function menuItems() {
   return menu ? [...menu.querySelectorAll(".ctx-item")] : [];
 }
 
-// The menu opened by the keys of a "⋯" takes the focus on its first item.
+// The menu opened by the keys takes the focus on its first item.
 function enterMenu(opener) {
   const first = menuItems()[0];
   if (!first) return;
@@ -116,22 +116,37 @@ function onMenuKeydown(event) {
   if (event.key === "Escape") hideCtxMenu();
 }
 
-// Enter or Space on a focused "⋯" opens its row's menu below it with the focus on the first item.
-// True when the key was such a one: it is prevented, so that the sidebar's keys leave it alone.
+// The context-menu key, or Shift+F10, as desktop menus take them.
+function isMenuKey(event) {
+  if (event.key === "ContextMenu") return true;
+  return event.key === "F10" && event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey;
+}
+
+// Enter or Space on a focused "⋯", or the context-menu key or Shift+F10 on any focused part of a
+// row, opens the row's menu below its "⋯" with the focus on the first item. True when the key was
+// such a one: it is prevented, so that the sidebar's keys leave it alone and the browser shows no
+// menu of its own.
 function openMenuByKey(event) {
   const target = event.target instanceof Element ? event.target : null;
-  if (!target || (event.key !== "Enter" && event.key !== " ")) return false;
-  const button = target.closest(".item-menu");
+  if (!target) return false;
+  let button = null;
+  if (event.key === "Enter" || event.key === " ") button = target.closest(".item-menu");
+  else if (isMenuKey(event)) button = rowMenuButton(target);
   if (!button) return false;
   event.preventDefault();
-  if (openMenuBelow(button)) enterMenu(button);
+  if (openMenuBelow(button)) enterMenu(target);
   return true;
+}
+
+function rowMenuButton(element) {
+  const row = element.closest(".note-item, .tree-note, .folder-node");
+  return row ? row.querySelector(".item-menu") : null;
 }
 
 // The keys of the menu while it holds the focus: Up and Down move between the items and wrap,
 // Home and End go to the first and the last, Enter and Space run the item, Escape closes the menu,
-// and Tab closes it and goes on from the "⋯" that opened it. False when the focus is not on an
-// item.
+// and Tab closes it and goes on from the element that opened it. False when the focus is not on
+// an item.
 function walkMenu(event) {
   const items = menuItems();
   const at = items.indexOf(document.activeElement);
@@ -153,7 +168,7 @@ function walkMenu(event) {
     event.preventDefault();
     hideCtxMenu();
   } else if (event.key === "Tab") {
-    // Not prevented: the key's own move starts from the "⋯" the focus went back to.
+    // Not prevented: the key's own move starts from the element the focus went back to.
     hideCtxMenu();
   }
   return true;
