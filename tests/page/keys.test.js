@@ -2,7 +2,7 @@
 // takes a key and when it leaves the key alone, and the trees' Right and Left.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { usePageSuite, probeGet, probeCall, eventually, nextFrames } from './harness.js';
+import { usePageSuite, probeGet, probeCall, eventually, nextFrames, focusAt } from './harness.js';
 
 // The marked elements: a note row's title, or a tree row's label.
 const marked = (page) => page.$$eval('.kb-focus', (items) => items.map((item) => {
@@ -238,11 +238,49 @@ describe('sidebar keys', () => {
     assert.deepEqual(await marked(page), ['первая в a']);
     await page.keyboard.press('Enter');
     await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[1].id, { message: 'the list row opened' });
+    // The focus goes with Enter to the marked row it opened.
     await page.keyboard.press('ArrowDown');
     assert.deepEqual(await marked(page), ['снаружи']);
     await page.keyboard.press('Enter');
     await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[0].id, { message: 'the marked row opened' });
-    assert.equal(await focusedNote(), seeded[1].id);
+    assert.equal(await focusedNote(), seeded[0].id);
+  });
+
+  it('gives the focus, after Enter on a tree row, to the row where the work goes on', async () => {
+    const { page, seeded } = await pageWith([
+      { title: 'снаружи', folder: '', tags: ['t'] },
+      { title: 'первая в a', folder: 'a' },
+      { title: 'вторая в a', folder: 'a', tags: ['t'] },
+    ]);
+    await probeCall(page, 'selectNote', seeded[1].id);
+
+    // A folder or tag row shows its notes: the focus is on the selected note's row there, else on
+    // the first row, and the keys go on from it.
+    await openTree(page, '#modeFolders');
+    await page.focus('#folderList .folder-main[data-folder="a"]');
+    await page.keyboard.press('Enter');
+    await eventually(async () => (await focusAt(page)) === 'note первая в a', { message: 'the focus on the selected row' });
+    assert.deepEqual(await marked(page), ['первая в a']);
+    await page.keyboard.press('ArrowUp');
+    assert.deepEqual(await marked(page), ['вторая в a']);
+    await page.keyboard.press('Tab');
+    assert.equal(await focusAt(page), '⋯ первая в a');
+
+    await openTree(page, '#modeTags');
+    await page.focus('#tagList .folder-main[data-tag="t"]');
+    await page.keyboard.press('Enter');
+    await eventually(async () => (await focusAt(page)) === 'note вторая в a', { message: 'the focus on the first row' });
+    await page.keyboard.press('ArrowDown');
+    assert.deepEqual(await marked(page), ['снаружи']);
+
+    // A note row marked while the focus is on another row: the focus goes to the opened row.
+    await openTree(page, '#modeFolders');
+    await page.focus('#folderList .folder-main[data-folder="a"]');
+    await page.keyboard.press('End');
+    const [last] = await marked(page);
+    await page.keyboard.press('Enter');
+    await eventually(async () => (await focusAt(page)) === `note ${last}`, { message: 'the focus on the opened row' });
+    assert.equal(await probeGet(page, 'leftMode'), 'folders');
   });
 
   it('keeps the input focus on a clicked row when the list is rebuilt', async () => {

@@ -15,6 +15,9 @@ const menuEntries = (page) => page.$$eval('#ctxMenu > *', (entries) => entries.m
   return `${entry.classList.contains('danger') ? '!' : ''}${entry.textContent}`;
 }));
 const chooseItem = (page, label) => page.click(`#ctxMenu .ctx-item:text-is("${label}")`);
+// The rows that carry the sidebar's keyboard mark, by their titles or labels.
+const marked = (page) => page.$$eval('.kb-focus', (rows) => rows.map((row) =>
+  row.querySelector('.note-title, .tree-note-title, .folder-label').textContent));
 
 // A right click dispatched on the element at a point of the window; true when the browser's own
 // menu was prevented. Found and clicked in one step: a tree redrawn by a reload in between would
@@ -145,7 +148,7 @@ describe('context menus', () => {
     await press('Tab', `BUTTON ${seeded[0].id}`);
     assert.equal(await menuOpen(page), false);
 
-    // Enter and Space run the focused item; the focus goes back to the "⋯".
+    // Enter and Space run the focused item; the focus goes to the item's row once it has run.
     await page.evaluate(() => {
       window.copied = [];
       navigator.clipboard.writeText = async (text) => { window.copied.push(text); };
@@ -153,9 +156,11 @@ describe('context menus', () => {
     await page.focus(button);
     await press(' ', 'Открыть');
     for (let i = 0; i < 8; i++) await page.keyboard.press('ArrowDown');
-    await press('Enter', '⋯');
+    await page.keyboard.press('Enter');
     await eventually(async () => (await toastText(page)) === 'ID скопирован', { message: 'the copy' });
     assert.deepEqual(await page.evaluate(() => window.copied), [seeded[1].id]);
+    await eventually(async () => (await focused()) === `BUTTON ${seeded[1].id}`, { message: 'the focus on the row' });
+    await page.focus(button);
     await press('Enter', 'Открыть');
     await page.keyboard.press('End');
     const asked = answerDialog(page, false);
@@ -172,11 +177,104 @@ describe('context menus', () => {
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Удалить папку');
   });
 
+  // Opens the menu of `opener` (a "⋯" button) with Enter, walks to the item with Down and runs it
+  // with Enter; `answer` answers the prompt or confirm it asks.
+  async function runFromKeys(page, opener, label, answer) {
+    await page.focus(opener);
+    await page.keyboard.press('Enter');
+    const labels = await page.$$eval('#ctxMenu .ctx-item', (items) => items.map((item) => item.textContent));
+    for (let i = 0; i < labels.indexOf(label); i++) await page.keyboard.press('ArrowDown');
+    assert.equal(await focusAt(page), `item ${label}`);
+    const asked = answer === undefined ? null : answerDialog(page, answer);
+    await page.keyboard.press('Enter');
+    return asked;
+  }
+
   // Switches the sidebar's mode and waits for the reload it starts, which draws the rows anew.
   async function showMode(page, mode) {
     await page.click(mode);
     await eventually(async () => !(await probeGet(page, 'refreshInFlight')), { message: 'the reload' });
   }
+
+  it('leaves the focus, after a note item run from the keys, on the row acted on or on the opened note\'s pane', async () => {
+    // "Третья" has a long history, which its pane scrolls.
+    const { page, subject, seeded } = await pageWith(notesFixture);
+    for (let revision = 1; revision <= 30; revision++) {
+      server.store.handle(subject, { action: 'save', id: seeded[2].id, body: `три ${revision}`, source: 'page', expected_revision: revision });
+    }
+    await probeCall(page, 'refreshNotes', false);
+    const menuOf = (container, note) => `${container} [data-note-id="${note.id}"] .item-menu`;
+
+    // "Открыть" draws the list anew: the focus is on the opened note's new row, which has the mark,
+    // and the keys go on from there.
+    await runFromKeys(page, menuOf('#list', seeded[1]), 'Открыть');
+    await eventually(async () => (await focusAt(page)) === 'note Вторая', { message: 'the focus on the row' });
+    assert.equal(await probeGet(page, 'selectedId'), seeded[1].id);
+    assert.deepEqual(await marked(page), ['Вторая']);
+    await page.keyboard.press('ArrowDown');
+    assert.deepEqual(await marked(page), ['Без названия']);
+    await page.keyboard.press('Tab');
+    assert.equal(await focusAt(page), '⋯ Вторая');
+
+    // "История версий": the focus is on the note's pane, whose history the arrow keys scroll and
+    // whose restore buttons Tab reaches.
+    await runFromKeys(page, menuOf('#list', seeded[2]), 'История версий');
+    await eventually(async () => (await focusAt(page)) === 'detail', { message: 'the focus on the pane' });
+    await eventually(() => page.$('#detail .history-item .btn'), { message: 'the history' });
+    const scrolled = () => page.$eval('#detail .detail-scroll', (pane) => pane.scrollTop);
+    const mark = await marked(page);
+    await page.keyboard.press('ArrowDown');
+    await eventually(async () => (await scrolled()) > 0, { message: 'the pane scrolled' });
+    assert.deepEqual(await marked(page), mark);
+    await page.keyboard.press('Tab');
+    assert.equal(await focusAt(page), 'BUTTON Восстановить');
+
+    // In a tree, the tree's row.
+    await showMode(page, '#modeFolders');
+    await runFromKeys(page, menuOf('#folderList', seeded[0]), 'Открыть');
+    await eventually(async () => (await focusAt(page)) === 'note Без названия', { message: 'the focus on the tree row' });
+    assert.deepEqual(await marked(page), ['Без названия']);
+
+    // A note has a row under each of its tags: the focus is on the one the menu was opened from.
+    await showMode(page, '#modeTags');
+    for (const tag of ['work', 'дом']) await page.click(`#tagList .folder-node:has(> [data-tag="${tag}"]) .folder-chev`);
+    const rowsOf = `#tagList .tree-note[data-note-id="${seeded[1].id}"]`;
+    await runFromKeys(page, `:nth-match(${rowsOf} .item-menu, 2)`, 'Открыть');
+    const focusedOf = () => page.evaluate((rows) => [...document.querySelectorAll(rows)].indexOf(document.activeElement), rowsOf);
+    await eventually(async () => (await focusedOf()) === 1, { message: 'the focus on the second row' });
+
+    // A deleted note's row is gone: the focus is on the first row.
+    await showMode(page, '#modeNotes');
+    assert.match(await runFromKeys(page, menuOf('#list', seeded[2]), 'Удалить', true), /^Удалить заметку «Третья»\?/);
+    await eventually(async () => (await focusAt(page)) === 'note Вторая', { message: 'the focus after the deletion' });
+    assert.deepEqual(await marked(page), ['Вторая']);
+  });
+
+  it('leaves the focus, after a folder or tag item run from the keys, on its row or on the notes it shows', async () => {
+    const { page } = await pageWith(notesFixture);
+    const folderMenu = (path) => `#folderList .folder-node:has(> [data-folder="${path}"]) .item-menu`;
+    await showMode(page, '#modeFolders');
+    await runFromKeys(page, folderMenu('a'), 'Свернуть');
+    await eventually(async () => (await focusAt(page)) === 'folder a', { message: 'the focus on the folder' });
+    assert.deepEqual(await marked(page), ['a']);
+    await page.keyboard.press('ArrowUp');
+    assert.deepEqual(await marked(page), ['Без папки']);
+    await page.keyboard.press('Tab');
+    assert.equal(await focusAt(page), '⋯ a');
+
+    // "Открыть заметки" shows the folder's notes: the focus is on the first of them, the selected
+    // note being elsewhere.
+    await runFromKeys(page, folderMenu('a'), 'Открыть заметки');
+    assert.equal(await probeGet(page, 'leftMode'), 'notes');
+    await eventually(async () => (await focusAt(page)) === 'note Вторая', { message: 'the focus on the list' });
+    assert.deepEqual(await marked(page), ['Вторая']);
+
+    await showMode(page, '#modeTags');
+    await runFromKeys(page, '#tagList .folder-node:has(> [data-tag="дом"]) .item-menu', 'Задать иконку', '🏡');
+    await eventually(async () => (await toastText(page)) === 'Иконка тега обновлена', { message: 'the icon' });
+    await eventually(async () => (await focusAt(page)) === 'tag дом', { message: 'the focus on the tag' });
+    assert.deepEqual(await marked(page), ['дом']);
+  });
 
   it('opens a focused row\'s menu with the context-menu key or Shift+F10, its first item focused', async () => {
     const { page, seeded } = await pageWith(notesFixture);
@@ -217,6 +315,7 @@ describe('context menus', () => {
     await page.keyboard.press('ContextMenu');
     await page.keyboard.press('Enter');
     await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[0].id, { message: 'the opened note' });
+    await eventually(async () => (await focusAt(page)) === 'note Без названия', { message: 'the focus on its row' });
   });
 
   it('leaves the focus where it is when the pointer opened it', async () => {

@@ -5,10 +5,12 @@
 // action ends by reloading the notes. The rows' "⋯" buttons answer through their container's
 // click listeners, like the rows themselves, and the menus' keys come from the page's document key
 // listener. A menu opened from the keyboard takes the focus and is worked with the keys, as desktop
-// menus are; one opened by the pointer leaves the focus be.
+// menus are, and an item run from it leaves the focus where the work goes on; one opened by the
+// pointer leaves the focus be.
 
 // State owned here.
 let menuOpener = null; // the element whose keys opened the menu, which gets the focus back
+let menuRow = null; // the row of that element (rowKeyOf), where the focus goes after an item ran
 
 const CTX_SEPARATOR = "-";
 const MENU_MARGIN_PX = 8; // kept between the menu and the window's edges
@@ -32,7 +34,9 @@ function ctxHead(text) {
 }
 
 // A menu item: the menu closes first, then the action runs; a failure of the action, at once or
-// when it completes, is shown in the toast.
+// when it completes, is shown in the toast. Run from a menu that held the focus, the item leaves
+// the focus, once the action has ended, on the row the menu belongs to; with `opts.pane`, on the
+// note's pane when the action resolves to true (it opened the note there).
 function ctxAction(label, fn, opts) {
   const item = el("button", opts && opts.danger ? "ctx-item danger" : "ctx-item", label);
   item.type = "button";
@@ -42,6 +46,8 @@ function ctxAction(label, fn, opts) {
   item.addEventListener("click", (event) => {
     event.preventDefault();
     event.stopPropagation();
+    const opener = menuOpener;
+    const row = menuRow;
     hideCtxMenu();
     let done;
     try {
@@ -49,7 +55,13 @@ function ctxAction(label, fn, opts) {
     } catch (err) {
       done = Promise.reject(err);
     }
-    Promise.resolve(done).catch((err) => toast(failureText(err)));
+    Promise.resolve(done)
+      .catch((err) => toast(failureText(err)))
+      .then((result) => {
+        if (!opener) return;
+        const toPane = Boolean(opts && opts.pane) && result === true;
+        if (!(toPane && focusPaneAfterAction(opener))) focusRowAfterAction(row, opener);
+      });
   });
   return item;
 }
@@ -65,6 +77,7 @@ function showCtxMenu(items, x, y) {
     entries.appendChild(item === CTX_SEPARATOR ? menuSeparator() : item);
   }
   menuOpener = null;
+  menuRow = null;
   menu.replaceChildren(entries);
   menu.classList.remove("hidden");
   menu.style.left = "0px";
@@ -91,6 +104,7 @@ function hideCtxMenu() {
   if (!menu) return;
   const opener = menuOpener;
   menuOpener = null;
+  menuRow = null;
   const focusInside = menu.contains(document.activeElement);
   menu.classList.add("hidden");
   if (focusInside && opener && opener.isConnected) opener.focus({ preventScroll: true });
@@ -106,6 +120,7 @@ function enterMenu(opener) {
   const first = menuItems()[0];
   if (!first) return;
   menuOpener = opener;
+  menuRow = rowKeyOf(opener);
   first.focus({ preventScroll: true });
 }
 
@@ -185,7 +200,7 @@ function openNoteMenu(id, x, y) {
   return showCtxMenu([
     ctxHead(noteTitle(summary)),
     ctxAction("Открыть", () => selectNote(id)),
-    ctxAction("История версий", () => openNoteHistory(id)),
+    ctxAction("История версий", () => openNoteHistory(id), { pane: true }),
     ctxAction("Изменить", () => editNote(id)),
     ctxAction("Обсудить с секретарём", () => discussNote(summary)),
     ctxAction("Скачать .md", () => downloadListedNote(summary)),
@@ -304,8 +319,11 @@ function noteTagList(note) {
   return Array.isArray(note.tags) ? note.tags : [];
 }
 
+// True when the note's history is shown.
 async function openNoteHistory(id) {
-  if (await selectNote(id)) openDetailTab("history");
+  if (!(await selectNote(id))) return false;
+  openDetailTab("history");
+  return true;
 }
 
 async function editNote(id) {

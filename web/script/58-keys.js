@@ -1,10 +1,12 @@
 // ---- Sidebar keyboard navigation ---------------------------------------------------------------
 // The arrow keys, Home and End walk the rows of the sidebar's current mode, Enter opens the row,
 // and Right and Left open and close the trees' levels. The position is a mark on one row (the
-// class kb-focus), not the input focus, which stays where it is; a row reached with Tab takes the
-// mark along with the focus. The keys count only while the sidebar is the side of the page that
-// was pressed or focused last. The rows' renderers hand the input focus back to a rebuilt row
-// through focusedRow and refocusRow, and put the mark back through restoreLeftNav.
+// class kb-focus), not the input focus, which the arrow keys leave where it is; a row reached with
+// Tab takes the mark along with the focus, and a row Enter opens takes the focus along with the
+// mark. The keys count only while the sidebar is the side of the page that was pressed or focused
+// last. The rows' renderers hand the input focus back to a rebuilt row through focusedRow and
+// refocusRow, and put the mark back through restoreLeftNav; after a keyboard action elsewhere (a
+// menu's item) focusRowAfterAction and focusPaneAfterAction put the focus where the work goes on.
 
 // State owned here.
 let sidebarActive = false; // the sidebar was pressed or focused last, so its keys apply
@@ -21,10 +23,12 @@ function isTypingTarget(element) {
 }
 
 function isModalOpen() {
-  return ["modal", "viewModal"].some((id) => {
-    const dialog = $(id);
-    return Boolean(dialog) && !dialog.classList.contains("hidden");
-  });
+  return ["modal", "viewModal"].some(isShown);
+}
+
+function isShown(id) {
+  const element = $(id);
+  return Boolean(element) && !element.classList.contains("hidden");
 }
 
 function leftNavContainer() {
@@ -50,14 +54,18 @@ function leftNavSelector() {
   return leftMode === "notes" ? ".note-item" : ".folder-main, .tree-note";
 }
 
-// The marked row, else the row that has the input focus, else the current mode's own active row:
-// the selected note's row in the list; in a tree the row of the current filter, else the selected
-// note's row.
+// The marked row, else the row that has the input focus, else the current mode's own active row.
 function leftNavAnchor(items) {
   const marked = items.find((item) => item.classList.contains("kb-focus"));
   if (marked) return marked;
   const focused = document.activeElement;
   if (focused && items.includes(focused)) return focused;
+  return activeNavRow(items);
+}
+
+// The selected note's row in the list; in a tree the row of the current filter, else the selected
+// note's row.
+function activeNavRow(items) {
   if (leftMode === "notes") return items.find((item) => item.classList.contains("active")) || null;
   const filterRow = items.find((item) => item.classList.contains("folder-main") && item.closest(".folder-node.active"));
   return filterRow || items.find((item) => item.classList.contains("tree-note") && item.classList.contains("active")) || null;
@@ -86,7 +94,8 @@ function leftNavEdge(pos) {
   setLeftNav(pos < 0 ? items[items.length - 1] : items[0], true);
 }
 
-// Enter acts on the anchor row, not on the element that holds the input focus.
+// Enter acts on the anchor row, not on the element that held the input focus: the focus goes to
+// the row first, and a note row keeps it while its note opens and the row is drawn anew.
 function leftNavEnter() {
   const items = leftNavItems();
   const anchor = leftNavAnchor(items);
@@ -94,13 +103,12 @@ function leftNavEnter() {
     if (items.length) setLeftNav(items[0], true);
     return;
   }
+  focusNavRow(anchor);
   anchor.click();
   if (!anchor.classList.contains("folder-main")) return;
-  // The folder or tag became the filter and the list is shown: mark the selected note's row there.
-  setTimeout(() => {
-    const rows = leftNavItems();
-    if (rows.length) setLeftNav(rows.find((row) => row.classList.contains("active")) || rows[0], false);
-  }, ENTER_MARK_DELAY_MS);
+  // The folder or tag became the filter and the list is shown, the tree with its row hidden: the
+  // mark, and the focus, go to the selected note's row there, else to the first row.
+  setTimeout(() => focusRowAfterAction(null, anchor), ENTER_MARK_DELAY_MS);
 }
 
 // Right opens a closed level and enters an open one; Left closes an open level.
@@ -174,34 +182,90 @@ function leaveSidebar() {
   sidebarActive = false;
 }
 
-// Which row of a container holds the input focus: a note row by its note id, or a control of a
-// folder or tag row by the row's key; null when the focus is elsewhere.
+// The row an element lies in, by what outlives a redrawing: a note row by its note id, a folder or
+// tag row by its main button's keys (part "folder-main"); null outside the rows.
+function rowKeyOf(element) {
+  const noteRow = element.closest(".note-item, .tree-note");
+  if (noteRow) return { noteId: noteRow.dataset.noteId, part: null };
+  const main = rowMainOf(element);
+  return main ? { tag: main.dataset.tag, folder: main.dataset.folder, part: "folder-main" } : null;
+}
+
+// The element of a container that a row key names: a note row, or the named part of a folder or
+// tag row; null when the container has none.
+function rowElement(container, key) {
+  if (key.part === null) {
+    return [...container.querySelectorAll(".note-item, .tree-note")].find((row) => row.dataset.noteId === key.noteId) || null;
+  }
+  const main = [...container.querySelectorAll(".folder-main")]
+    .find((item) => item.dataset.tag === key.tag && item.dataset.folder === key.folder);
+  if (!main) return null;
+  return key.part === "folder-main" ? main : main.parentElement.querySelector("." + key.part);
+}
+
+// Which row of a container holds the input focus: a note row, or a control of a folder or tag row
+// (its part); null when the focus is elsewhere.
 function focusedRow(container) {
   const focused = document.activeElement;
   if (!focused || !container.contains(focused)) return null;
-  if (focused.matches(".note-item, .tree-note")) return { noteId: focused.dataset.noteId, part: null };
+  if (focused.matches(".note-item, .tree-note")) return rowKeyOf(focused);
   const part = FOCUSABLE_TREE_PARTS.find((cls) => focused.classList.contains(cls));
-  const main = part ? rowMainOf(focused) : null;
-  return main ? { tag: main.dataset.tag, folder: main.dataset.folder, part } : null;
+  const key = part ? rowKeyOf(focused) : null;
+  return key && { ...key, part };
 }
 
 // Gives the input focus back to the rebuilt counterpart of a row focusedRow found, without
 // scrolling.
 function refocusRow(container, focus) {
-  if (!focus) return;
-  let element;
-  if (focus.part === null) {
-    element = [...container.querySelectorAll(".note-item, .tree-note")].find((row) => row.dataset.noteId === focus.noteId);
-  } else {
-    const main = [...container.querySelectorAll(".folder-main")]
-      .find((item) => item.dataset.tag === focus.tag && item.dataset.folder === focus.folder);
-    element = main && (focus.part === "folder-main" ? main : main.parentElement.querySelector("." + focus.part));
-  }
-  if (!element) return;
+  const element = focus ? rowElement(container, focus) : null;
+  if (element) focusQuietly(element);
+}
+
+// Focuses without scrolling, and without the mark that a focus brought by the keys moves.
+function focusQuietly(element) {
   refocusing = true;
   try {
     element.focus({ preventScroll: true });
   } finally {
     refocusing = false;
   }
+}
+
+function focusNavRow(row) {
+  setLeftNav(row, false);
+  focusQuietly(row);
+}
+
+// Whether the focus may move on after a keyboard action: it is still where the action left it
+// (`left`) or nowhere (on the body, where a removed or hidden element leaves it), so it never
+// leaves a place the user chose meanwhile; and no dialog (the editor, the view dialog, the sign-in
+// gate) holds the page.
+function focusMayMoveFrom(left) {
+  if (isModalOpen() || isShown("loginGate")) return false;
+  const focused = document.activeElement;
+  return !focused || focused === document.body || focused === left;
+}
+
+// After a keyboard action on a row (`key` as rowKeyOf gives it, or null): the mark goes to that row
+// as the current mode draws it now, else, where the mode shows no such row, to the mode's active
+// row, else to its first row; the focus goes along when focusMayMoveFrom allows. A note has a row
+// under each of its tags: the one that still holds `left` is the row acted on.
+function focusRowAfterAction(key, left) {
+  const items = leftNavItems();
+  const container = leftNavContainer();
+  const held = left && left.isConnected ? items.find((item) => item.contains(left)) : null;
+  const keyed = held || (key && container ? rowElement(container, key) : null);
+  const row = (keyed && items.includes(keyed) ? keyed : null) || activeNavRow(items) || items[0];
+  if (!row) return;
+  if (focusMayMoveFrom(left)) focusNavRow(row);
+  else setLeftNav(row, false);
+}
+
+// After a keyboard action that opened a note: the focus goes to the note's pane, and the sidebar's
+// keys give way, so that the arrow keys scroll the note and Tab goes on into it. False when the
+// focus may not move or no note is shown.
+function focusPaneAfterAction(left) {
+  if (!focusMayMoveFrom(left) || !focusDetailPane()) return false;
+  leaveSidebar();
+  return true;
 }

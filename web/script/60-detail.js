@@ -119,7 +119,8 @@ function detailActions(note) {
   return bar;
 }
 
-// Drawing the same note on the same tab again (a poll, a tick) keeps the reading position.
+// Drawing the same note on the same tab again (a poll, a tick) keeps the reading position, and the
+// focus that focusDetailPane gave the scrolled part.
 function renderDetail() {
   const note = selectedNote;
   if (!note) {
@@ -131,6 +132,7 @@ function renderDetail() {
   const key = textOf(note.id) + "|" + currentTab;
   const previous = detail.querySelector(".detail-scroll");
   const scrollTop = previous && key === lastRenderedKey ? previous.scrollTop : 0;
+  const focused = previous !== null && previous === document.activeElement;
   const onHistory = currentTab === "history";
 
   const scroll = el("div", "detail-scroll");
@@ -141,8 +143,25 @@ function renderDetail() {
   // A new scroll area starts at the top: setting 0 would only make the browser lay out the whole
   // page here, rows of the sidebar included, before the frame does.
   if (scrollTop) scroll.scrollTop = scrollTop;
+  if (focused) focusPane(scroll);
   lastRenderedKey = key;
   if (historyHost) renderHistory(note, historyHost);
+}
+
+// The shown note's scrolled part takes the input focus, so that the arrow keys scroll it and Tab
+// goes on to its controls. False when no note is shown.
+function focusDetailPane() {
+  const pane = selectedNote ? document.querySelector("#detail .detail-scroll") : null;
+  if (!pane) return false;
+  focusPane(pane);
+  return true;
+}
+
+// Focusable only from here on, outside the Tab order: a click in a pane never focused this way
+// leaves the focus where it was.
+function focusPane(pane) {
+  pane.tabIndex = -1;
+  pane.focus({ preventScroll: true });
 }
 
 function revisionItem(note, revision) {
