@@ -1,9 +1,12 @@
 // ---- Note editor ------------------------------------------------------------------------------
 // The modal dialog in which a note is written or changed; a change is saved with the revision
-// the note carried when the dialog opened.
+// the note carried when the dialog opened, or that the dialog's own last save gave it. Each opening
+// is a session of its own: a save's reply acts on the session it was sent from, never on an editor
+// opened later.
 
 // State owned here.
-let editingNote = null; // the note the dialog was opened with; null for a new note
+let editingNote = null; // the note the open editor changes, as opened or last saved; null for a new note
+let editorSession = null; // the open editor's session (newEditorSession); null while the dialog is closed
 let previewFrame = 0; // the animation frame that will draw the preview, or 0
 let previewParts = []; // the drawn preview: per part of the rendering its HTML, nodes and box
 let previewRuns = {}; // what the renderer may reuse from the last drawing (renderMarkdownParts)
@@ -14,6 +17,7 @@ let chunkMeasureTimer = 0; // starts measuring those chunks once the typing paus
 let chunkMeasureFrame = 0; // the animation frame that measures the next of them, or 0
 
 const EDITOR_FOCUS_DELAY_MS = 30;
+const EDITOR_FIELDS = ["title", "folder", "tags", "body"];
 const MD_PLACEHOLDER = "текст";
 const DUE_DATE_PATTERN = /^\d{4}-\d{2}-\d{2}$/;
 
@@ -38,22 +42,51 @@ function isEditorOpen() {
   return Boolean(modal) && !modal.classList.contains("hidden");
 }
 
+// One opening of the editor: the note it changes (`note`, null for a new note) and its saves in
+// order (`saves`, `pending`).
+function newEditorSession(note) {
+  return { note, saves: Promise.resolve(), pending: 0 };
+}
+
+// The field texts as typed.
+function editorFields() {
+  const value = (id) => $(id).value;
+  return { title: value("editTitle"), folder: value("editFolder"), tags: value("editTags"), body: value("editBody") };
+}
+
+function noteFields(note) {
+  const tags = noteTags(note).join(", ");
+  return { title: textOf(note.title), folder: textOf(note.folder), tags, body: textOf(note.body) };
+}
+
+function sameFields(a, b) {
+  return Boolean(a && b) && EDITOR_FIELDS.every((name) => a[name] === b[name]);
+}
+
+function setSessionNote(session, note) {
+  session.note = note;
+  if (session !== editorSession) return;
+  editingNote = note;
+  $("modalTitle").textContent = note ? "Редактировать заметку" : "Новая заметка";
+}
+
 function openEditor(existing) {
-  editingNote = existing || null;
-  $("modalTitle").textContent = editingNote ? "Редактировать заметку" : "Новая заметка";
+  const note = existing || null;
+  // A new note goes into the folder the list is filtered to.
+  const folder = selectedFolder && selectedFolder !== NO_FOLDER_KEY ? selectedFolder : "";
+  const fields = note ? noteFields(note) : { title: "", folder, tags: "", body: "" };
+  showEditor(newEditorSession(note), fields);
+}
+
+// Opens the dialog as `session` with `fields` in it.
+function showEditor(session, fields) {
+  editorSession = session;
+  setSessionNote(session, session.note);
   const body = $("editBody");
-  if (editingNote) {
-    $("editTitle").value = textOf(editingNote.title);
-    $("editFolder").value = textOf(editingNote.folder);
-    $("editTags").value = noteTags(editingNote).join(", ");
-    body.value = textOf(editingNote.body);
-  } else {
-    $("editTitle").value = "";
-    // A new note goes into the folder the list is filtered to.
-    $("editFolder").value = selectedFolder && selectedFolder !== NO_FOLDER_KEY ? selectedFolder : "";
-    $("editTags").value = "";
-    body.value = "";
-  }
+  $("editTitle").value = fields.title;
+  $("editFolder").value = fields.folder;
+  $("editTags").value = fields.tags;
+  body.value = fields.body;
   forgetPreview();
   renderPreview();
   $("modal").classList.remove("hidden");
@@ -68,6 +101,7 @@ function closeEditor() {
   cancelPreviewFrame();
   $("modal").classList.add("hidden");
   document.body.classList.remove("modal-open");
+  editorSession = null;
   editingNote = null;
 }
 
@@ -80,35 +114,106 @@ function onEditorKeydown(event) {
   else if ((event.ctrlKey || event.metaKey) && event.key === "Enter") saveEditor();
 }
 
-// Nothing is locked while a save runs: every press sends one request, and the server refuses a
-// change made from an outdated revision.
-async function saveEditor() {
-  const existing = editingNote;
-  const title = $("editTitle").value.trim();
-  const folder = $("editFolder").value.trim();
-  const body = $("editBody").value;
-  const tags = parseTags($("editTags").value);
-  if (!title && !body.trim()) {
+// Nothing is locked while a save runs: every press sends one request, after the session's
+// previous save has been answered.
+function saveEditor() {
+  return queueEditorSave();
+}
+
+// Queues a save of the open editor's fields as they are now. A save waits for the session's
+// previous one and goes out with the revision that one gave: two quick saves of a new note make
+// one note, and a second save of a changed note is not refused as outdated by the first. The
+// promise always fulfils.
+function queueEditorSave() {
+  const session = editorSession;
+  if (!session) return Promise.resolve();
+  const fields = editorFields();
+  if (!fields.title.trim() && !fields.body.trim()) {
     toast("Добавьте заголовок или текст");
-    return;
+    return Promise.resolve();
   }
-  const request = { action: "save", title: title || deriveTitle(body), folder, body, tags, source: "page" };
-  if (existing) {
-    request.id = existing.id;
-    request.expected_revision = existing.revision;
-  }
+  session.pending += 1;
+  const turn = session.saves.then(() => sendEditorSave(session, fields)).finally(() => {
+    session.pending -= 1;
+  });
+  session.saves = turn;
+  return turn;
+}
+
+async function sendEditorSave(session, fields) {
+  const base = session.note;
+  const body = fields.body;
+  const request = {
+    action: "save",
+    title: fields.title.trim() || deriveTitle(body),
+    folder: fields.folder.trim(),
+    body,
+    tags: parseTags(fields.tags),
+    source: "page",
+  };
+  const chosen = selectedId;
   let reply;
   try {
+    if (base) {
+      request.id = base.id;
+      request.expected_revision = base.revision;
+    }
     reply = await notesCall(request);
   } catch (err) {
-    toast("Не удалось сохранить: " + failureText(err));
+    editorSaveFailed(session, fields, err);
     return;
   }
-  closeEditor();
+  await editorSaved(session, fields, request, reply, chosen);
+}
+
+function editorSaveFailed(session, fields, err) {
+  toast("Не удалось сохранить: " + failureText(err));
+  // An editor closed while its save ran opens again with what it sent, unless another one is open.
+  if (!editorSession) showEditor(session, fields);
+}
+
+// The save of the fields `sent`, as `request`, went through. The session now changes the saved note
+// at its new revision; its editor closes only while it is open and its fields still hold what was
+// sent.
+async function editorSaved(session, sent, request, reply, chosen) {
+  const base = request.id === undefined ? null : session.note;
+  const id = reply && typeof reply.id === "string" && reply.id ? reply.id : base ? base.id : null;
+  const wasOpen = session === editorSession;
+  const closes = wasOpen && sameFields(editorFields(), sent);
+  const saved = Object.assign({}, base, {
+    id,
+    title: request.title,
+    folder: request.folder,
+    tags: request.tags,
+    body: request.body,
+    revision: reply && typeof reply.revision === "number" ? reply.revision : undefined,
+  });
+  setSessionNote(session, id ? saved : null);
+  if (closes) closeEditor();
   clearSearch();
   await refreshNotes(false);
-  await selectNote(reply.id);
-  toast(existing ? "Заметка обновлена" : "Заметка сохранена");
+  // The saved note is shown unless the user chose another one while the save ran.
+  if (id && selectedId === chosen) await selectNote(id);
+  // A reply without the new revision: the note as read back gives it, while it holds what was
+  // sent (a note changed since is left to the next save's refusal). Only a session still in use
+  // needs it.
+  if (id && saved.revision === undefined && (session === editorSession || session.pending > 1)) {
+    saved.revision = await revisionHolding(id, saved);
+  }
+  const what = base ? "Заметка обновлена" : "Заметка сохранена";
+  toast(wasOpen && !closes ? what + ". Новые правки ещё не сохранены." : what);
+}
+
+async function revisionHolding(id, saved) {
+  let note = selectedNote && selectedNote.id === id ? selectedNote : null;
+  try {
+    if (!note) note = await fetchNote(id);
+  } catch {
+    return undefined;
+  }
+  const holds = textOf(note.title) === saved.title && textOf(note.folder) === saved.folder &&
+    textOf(note.body) === saved.body && noteTags(note).join("\n") === saved.tags.join("\n");
+  return holds ? note.revision : undefined;
 }
 
 // Every input asks for the preview, which is drawn once per frame from the text as it is then:
