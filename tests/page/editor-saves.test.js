@@ -1,12 +1,13 @@
-// The note editor's saves when the answer is slow: what the user typed is kept and can be saved,
-// and a reply acts on the editor it was sent from only. Driven with the keyboard, as the user
-// would.
+// The note editor's saves when the answer is slow, refused because the note changed, or lost:
+// what the user typed is kept and can be saved. Driven with the keyboard and the mouse, as the
+// user would.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { usePageSuite, probeGet, eventually, openEditorWith } from './harness.js';
+import { usePageSuite, probeGet, eventually, openEditorWith, answerDialog } from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const editorOpen = (page) => page.$eval('#modal', (m) => !m.classList.contains('hidden'));
+const conflictShown = (page) => page.$eval('#editConflict', (n) => !n.classList.contains('hidden'));
 const fields = (page) => page.evaluate(() =>
   ['modalTitle', 'editTitle', 'editFolder', 'editTags', 'editBody'].map((id) => {
     const node = document.getElementById(id);
@@ -26,7 +27,7 @@ const editNew = (page) => openEditorWith(page, () => page.click('#newNote'));
 
 describe('note editor saves', () => {
   let server;
-  const { openAccount } = usePageSuite({}, (b, s) => {
+  const { open, openAccount } = usePageSuite({}, (b, s) => {
     server = s;
   });
 
@@ -151,5 +152,96 @@ describe('note editor saves', () => {
     await page.keyboard.press('Control+Enter');
     await waitForToast(page, 'Заметка обновлена');
     assert.equal(server.notesOf(subject)[0].body, 'текст правка');
+  });
+
+  it('after a refusal because another page saved first, saves the text over the newer version once confirmed, or as a copy', async () => {
+    for (const choice of ['over', 'copy']) {
+      const { page, subject, seeded } = await pageWith([{ title: 'Общая', body: 'v1' }]);
+      await editSelected(page);
+      await typeInBody(page, ' моя правка');
+
+      // A second page of the same account saves the note first.
+      const { page: other } = await open({ signedAs: subject });
+      await eventually(async () => (await probeGet(other, 'selectedId')) === seeded[0].id, { message: 'the second page' });
+      await editSelected(other);
+      await typeInBody(other, ' чужая правка');
+      await other.keyboard.press('Control+Enter');
+      await waitForToast(other, 'Заметка обновлена');
+
+      await page.keyboard.press('Control+Enter');
+      await waitForToast(page, 'Не удалось сохранить: Заметка изменилась: версия 2, а не 1');
+      assert.equal(await conflictShown(page), true, choice);
+      assert.equal(await page.$eval('#editConflict', (n) => n.textContent.replace(/\s+/g, ' ').trim()),
+        'Заметка изменилась, пока вы её правили. Ваш текст ещё не сохранён. Сохранить поверх Сохранить копией');
+      assert.equal(await page.$eval('#editBody', (b) => b.value), 'v1 моя правка');
+      const refused = server.notesRequests('save').length;
+
+      if (choice === 'over') {
+        // Declined: nothing is sent, the offer stays.
+        const declined = answerDialog(page, false);
+        await page.click('#conflictOverwrite');
+        assert.equal(await declined, 'Сохранить ваш текст поверх более новой версии заметки? Та версия останется в истории.');
+        await page.waitForTimeout(100);
+        assert.equal(server.notesRequests('save').length, refused);
+        assert.equal(await conflictShown(page), true);
+        const agreed = answerDialog(page, true);
+        await page.click('#conflictOverwrite');
+        await agreed;
+        await waitForToast(page, 'Заметка обновлена');
+        await eventually(async () => !(await editorOpen(page)), { message: 'the editor to close' });
+        const notes = server.notesOf(subject);
+        assert.deepEqual(notes.map((n) => [n.body, n.revision]), [['v1 моя правка', 3]]);
+        assert.equal(server.notesRequests('save').at(-1).body.expected_revision, 2);
+      } else {
+        await page.click('#conflictCopy');
+        await waitForToast(page, 'Заметка сохранена как копия');
+        await eventually(async () => !(await editorOpen(page)), { message: 'the editor to close' });
+        const notes = server.notesOf(subject);
+        assert.deepEqual(notes.map((n) => [n.title, n.body, n.revision]), [['Общая', 'v1 чужая правка', 2], ['Общая', 'v1 моя правка', 1]]);
+        assert.equal(await probeGet(page, 'selectedId'), notes[1].id);
+        const copy = server.notesRequests('save').at(-1).body;
+        assert.deepEqual([copy.id, copy.expected_revision], [undefined, undefined]);
+      }
+      server.requests.length = 0;
+    }
+  });
+
+  it('after the page\'s own save went through but its answer was lost, saves the text typed since over it', async () => {
+    const REFUSED = 'Не удалось сохранить: Заметка изменилась: версия 2, а не 1';
+    // The browser sent the save again, and the page sees the refusal of that; or the connection
+    // went, and the page sees a network failure (unless the browser sends it again by itself).
+    for (const rule of [{ replay: true }, { replay: true, disconnect: true }]) {
+      const label = JSON.stringify(rule);
+      const { page, subject } = await pageWith([{ title: 'Заметка', body: 'текст' }]);
+      await editSelected(page);
+      await typeInBody(page, ' раз');
+      server.fail({ action: 'save', times: 1, ...rule });
+      await page.keyboard.press('Control+Enter');
+      const first = await eventually(async () => {
+        const text = await toastText(page);
+        return text.startsWith('Не удалось сохранить: ') && text;
+      }, { message: 'the failed save' });
+      assert.equal(server.notesOf(subject)[0].body, 'текст раз', label);
+      if (first !== REFUSED) {
+        assert.equal(await conflictShown(page), false, label);
+        await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+        await page.keyboard.press('Control+Enter');
+        await waitForToast(page, REFUSED);
+      }
+      assert.equal(await conflictShown(page), true, label);
+      // Saving as before is refused again: the editor still holds the revision it opened with.
+      await page.keyboard.type(' два');
+      await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+      await page.keyboard.press('Control+Enter');
+      await waitForToast(page, REFUSED);
+
+      const agreed = answerDialog(page, true);
+      await page.click('#conflictOverwrite');
+      await agreed;
+      await waitForToast(page, 'Заметка обновлена');
+      assert.equal(await editorOpen(page), false, label);
+      const [stored] = server.notesOf(subject);
+      assert.deepEqual([stored.body, stored.revision], ['текст раз два', 3], label);
+    }
   });
 });

@@ -158,7 +158,7 @@ describe('stand-in notes server', () => {
     assert.equal((await fetch(`${server.url}/v1/login/widget/nobody`)).status, 404);
   });
 
-  it('plays scripted failures: status, one identity only, malformed reply, delay, hold and count', async () => {
+  it('plays scripted failures: status, one identity only, malformed reply, delay, hold, replay and count', async () => {
     const subject = newSubject();
     server.fail({ action: 'version', status: 503, times: 1 });
     assert.deepEqual((await api(subject, { action: 'version' })).json, { ok: false, error: 'stand-in failure' });
@@ -178,6 +178,13 @@ describe('stand-in notes server', () => {
     const started = Date.now();
     assert.equal((await api(subject, { action: 'version' })).status, 200);
     assert.ok(Date.now() - started >= 140);
+
+    // Carried out with its answer lost, then again: the answer is the second one's refusal.
+    const [note] = server.seedNotes(subject, [{ title: 't', body: 'a' }]);
+    server.fail({ action: 'save', replay: true, times: 1 });
+    const replayed = await api(subject, { action: 'save', id: note.id, body: 'b', expected_revision: 1, source: 'page' });
+    assert.deepEqual([replayed.status, replayed.json.error], [409, 'Заметка изменилась: версия 2, а не 1']);
+    assert.deepEqual(server.notesOf(subject).map((n) => [n.body, n.revision]), [['b', 2]]);
 
     const held = server.fail({ path: '/v1/login/methods', hang: true });
     let answered = false;

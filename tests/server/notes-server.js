@@ -130,12 +130,16 @@ export async function startNotesServer(options = {}) {
     });
   }
 
-  // Answers with the scripted failure; returns false when the rule only delays.
-  async function applyFailure(rule, res) {
+  // Answers with the scripted failure; returns false when the rule only delays or replays.
+  // `carryOutUnanswered` handles the request with its answer lost.
+  async function applyFailure(rule, res, carryOutUnanswered) {
     rule.times -= 1;
     rule.hits += 1;
     if (rule.delayMs) await later(rule.delayMs);
     if (rule.hang) await new Promise((resolve) => rule.waiting.push(resolve));
+    // Carried out once with its answer lost; it is then carried out again and answered, unless
+    // the connection goes.
+    if (rule.replay) carryOutUnanswered();
     if (rule.disconnect) {
       res.socket?.destroy();
       return true;
@@ -150,6 +154,11 @@ export async function startNotesServer(options = {}) {
     if (typeof body === 'string') sendText(res, status, body);
     else sendJson(res, status, body);
     return true;
+  }
+
+  // A response that goes nowhere.
+  function lostAnswer() {
+    return { headersSent: false, writeHead() { return this; }, end() {} };
   }
 
   function serveAppPage(req, res) {
@@ -231,7 +240,10 @@ export async function startNotesServer(options = {}) {
     requests.push({ method: req.method, path, url: req.url, headers: { ...req.headers }, body });
 
     const failure = matchingFailure(req, path, body);
-    if (failure && (await applyFailure(failure, res))) return;
+    const carryOutUnanswered = () => {
+      if (path === NOTES_API_PATH) handleNotesApi(req, lostAnswer(), body);
+    };
+    if (failure && (await applyFailure(failure, res, carryOutUnanswered))) return;
 
     const route = routes.find((r) => r.path === path && (r.method === '*' || r.method === req.method));
     if (route) return route.handler(req, res, body);
@@ -306,6 +318,9 @@ export async function startNotesServer(options = {}) {
     //   disconnect    close the connection without an answer, as a network failure does
     //   rewrite       for the notes API: answer as usual, the reply changed by
     //                 rewrite(reply, requestBody) when the action succeeded
+    //   replay        for the notes API: carry the request out once with its answer lost, then
+    //                 as usual (a request that went through and that the browser sent again);
+    //                 with `disconnect`, the connection goes instead of the second time
     fail(rule) {
       const entry = {
         path: NOTES_API_PATH,

@@ -2,7 +2,9 @@
 // Every notes request carries the user id and, when one is held, the signed identity token.
 // A token is "<subject>.<two more parts>"; the page only splits it, the server checks it. A
 // sign-in hands its token over through adoptUserToken. The store reads answeredWrites to tell a
-// load that was under way during one of the page's own writes.
+// load that was under way during one of the page's own writes. A failed request's error carries
+// the answer's HTTP `status`, so that a caller can tell a refusal (409: the note changed) from
+// other failures.
 
 // State owned here.
 let userToken = storedToken(); // the token the requests carry
@@ -70,6 +72,12 @@ function notesHeaders(token) {
   return headers;
 }
 
+function notesFailure(message, status) {
+  const err = new Error(message);
+  err.status = status;
+  return err;
+}
+
 function envelopeError(reply) {
   return reply && typeof reply.error === "string" && reply.error ? reply.error : "";
 }
@@ -99,17 +107,17 @@ async function notesCall(args) {
     storageRemove("cw_auth");
     storageRemove("velmora_user_token");
     showLoginGate();
-    throw new Error("Сессия истекла — войдите снова");
+    throw notesFailure("Сессия истекла — войдите снова", res.status);
   }
   const text = await res.text();
   let reply;
   try {
     reply = JSON.parse(text);
   } catch {
-    throw new Error("Некорректный ответ notes: " + text.slice(0, 200));
+    throw notesFailure("Некорректный ответ notes: " + text.slice(0, 200), res.status);
   }
   if (!res.ok || (reply && reply.ok === false)) {
-    throw new Error(envelopeError(reply) || "notes error: HTTP " + res.status);
+    throw notesFailure(envelopeError(reply) || "notes error: HTTP " + res.status, res.status);
   }
   return reply;
 }

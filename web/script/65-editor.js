@@ -42,10 +42,11 @@ function isEditorOpen() {
   return Boolean(modal) && !modal.classList.contains("hidden");
 }
 
-// One opening of the editor: the note it changes (`note`, null for a new note) and its saves in
-// order (`saves`, `pending`).
+// One opening of the editor: the note it changes (`note`, null for a new note), its saves in order
+// (`saves`, `pending`), and whether its last save was refused because the note changed
+// (`conflict`).
 function newEditorSession(note) {
-  return { note, saves: Promise.resolve(), pending: 0 };
+  return { note, saves: Promise.resolve(), pending: 0, conflict: false };
 }
 
 // The field texts as typed.
@@ -87,6 +88,7 @@ function showEditor(session, fields) {
   $("editFolder").value = fields.folder;
   $("editTags").value = fields.tags;
   body.value = fields.body;
+  drawEditorConflict();
   forgetPreview();
   renderPreview();
   $("modal").classList.remove("hidden");
@@ -117,14 +119,29 @@ function onEditorKeydown(event) {
 // Nothing is locked while a save runs: every press sends one request, after the session's
 // previous save has been answered.
 function saveEditor() {
-  return queueEditorSave();
+  return queueEditorSave("save");
 }
 
-// Queues a save of the open editor's fields as they are now. A save waits for the session's
+// After a refusal because the note changed: the typed text replaces the newer version, once the
+// user agrees (the newer version stays in the note's history).
+function saveOverNewer() {
+  if (!editorSession || !editorSession.note) return Promise.resolve();
+  const question = "Сохранить ваш текст поверх более новой версии заметки? Та версия останется в истории.";
+  return confirm(question) ? queueEditorSave("over") : Promise.resolve();
+}
+
+// After a refusal because the note changed: the typed text becomes a new note; the changed note
+// stays as it is.
+function saveAsCopy() {
+  return queueEditorSave("copy");
+}
+
+// Queues a save of the open editor's fields as they are now; `mode` is "save", "over" (against
+// the revision the server holds now) or "copy" (as a new note). A save waits for the session's
 // previous one and goes out with the revision that one gave: two quick saves of a new note make
 // one note, and a second save of a changed note is not refused as outdated by the first. The
 // promise always fulfils.
-function queueEditorSave() {
+function queueEditorSave(mode) {
   const session = editorSession;
   if (!session) return Promise.resolve();
   const fields = editorFields();
@@ -133,15 +150,15 @@ function queueEditorSave() {
     return Promise.resolve();
   }
   session.pending += 1;
-  const turn = session.saves.then(() => sendEditorSave(session, fields)).finally(() => {
+  const turn = session.saves.then(() => sendEditorSave(session, fields, mode)).finally(() => {
     session.pending -= 1;
   });
   session.saves = turn;
   return turn;
 }
 
-async function sendEditorSave(session, fields) {
-  const base = session.note;
+async function sendEditorSave(session, fields, mode) {
+  const base = mode === "copy" ? null : session.note;
   const body = fields.body;
   const request = {
     action: "save",
@@ -156,26 +173,29 @@ async function sendEditorSave(session, fields) {
   try {
     if (base) {
       request.id = base.id;
-      request.expected_revision = base.revision;
+      request.expected_revision = mode === "over" ? (await fetchNote(base.id)).revision : base.revision;
     }
     reply = await notesCall(request);
   } catch (err) {
-    editorSaveFailed(session, fields, err);
+    editorSaveFailed(session, fields, err, base);
     return;
   }
-  await editorSaved(session, fields, request, reply, chosen);
+  await editorSaved(session, fields, request, mode, reply, chosen);
 }
 
-function editorSaveFailed(session, fields, err) {
+function editorSaveFailed(session, fields, err, base) {
   toast("Не удалось сохранить: " + failureText(err));
+  // Refused because the note changed since `base`: the editor offers to save over it or as a copy.
+  if (base && err && err.status === 409) session.conflict = true;
+  if (session === editorSession) drawEditorConflict();
   // An editor closed while its save ran opens again with what it sent, unless another one is open.
-  if (!editorSession) showEditor(session, fields);
+  else if (!editorSession) showEditor(session, fields);
 }
 
 // The save of the fields `sent`, as `request`, went through. The session now changes the saved note
 // at its new revision; its editor closes only while it is open and its fields still hold what was
 // sent.
-async function editorSaved(session, sent, request, reply, chosen) {
+async function editorSaved(session, sent, request, mode, reply, chosen) {
   const base = request.id === undefined ? null : session.note;
   const id = reply && typeof reply.id === "string" && reply.id ? reply.id : base ? base.id : null;
   const wasOpen = session === editorSession;
@@ -189,7 +209,9 @@ async function editorSaved(session, sent, request, reply, chosen) {
     revision: reply && typeof reply.revision === "number" ? reply.revision : undefined,
   });
   setSessionNote(session, id ? saved : null);
+  session.conflict = false;
   if (closes) closeEditor();
+  else if (wasOpen) drawEditorConflict();
   clearSearch();
   await refreshNotes(false);
   // The saved note is shown unless the user chose another one while the save ran.
@@ -200,7 +222,7 @@ async function editorSaved(session, sent, request, reply, chosen) {
   if (id && saved.revision === undefined && (session === editorSession || session.pending > 1)) {
     saved.revision = await revisionHolding(id, saved);
   }
-  const what = base ? "Заметка обновлена" : "Заметка сохранена";
+  const what = mode === "copy" ? "Заметка сохранена как копия" : base ? "Заметка обновлена" : "Заметка сохранена";
   toast(wasOpen && !closes ? what + ". Новые правки ещё не сохранены." : what);
 }
 
@@ -214,6 +236,11 @@ async function revisionHolding(id, saved) {
   const holds = textOf(note.title) === saved.title && textOf(note.folder) === saved.folder &&
     textOf(note.body) === saved.body && noteTags(note).join("\n") === saved.tags.join("\n");
   return holds ? note.revision : undefined;
+}
+
+function drawEditorConflict() {
+  const notice = $("editConflict");
+  if (notice) notice.classList.toggle("hidden", !(editorSession && editorSession.conflict));
 }
 
 // Every input asks for the preview, which is drawn once per frame from the text as it is then:

@@ -127,6 +127,8 @@ function bind() {
   listen("detail", "click", chipClick);
   listen("modalCancel", "click", closeEditor);
   listen("modalSave", "click", saveEditor);
+  listen("conflictOverwrite", "click", saveOverNewer);
+  listen("conflictCopy", "click", saveAsCopy);
   closeOnBackdrop("modal", closeEditor);
   listen("editBody", "input", schedulePreview);
   listen("editBody", "scroll", followEditorScroll);
