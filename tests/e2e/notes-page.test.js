@@ -163,6 +163,56 @@ test('without a token the page shows the sign-in gate', { skip }, async () => {
   }
 });
 
+test('a save refused for the expired session keeps the editor\'s text through the password sign-in and its reload', { skip }, async () => {
+  const account = { username: 'returning', password: 'снова здесь', userId: 'returning' };
+  server.addAccount(account);
+  const [note] = server.seedNotes(account.userId, [{ title: 'Отчёт', body: 'Черновик отчёта' }]);
+  const dataDir = makeTempDir();
+  writeFileSync(path.join(dataDir, 'token.txt'), server.issueToken(account.userId));
+  const shell = await launchShell({ server: server.url, dataDir });
+  const editorBody = `(document.getElementById('modal').classList.contains('hidden') ? null : document.getElementById('editBody').value)`;
+  try {
+    await waitFor(() => shell.evaluate(`document.querySelectorAll('#list .note-item').length === 1`), { what: 'the note list' });
+    const click = (selector) => clickInMainWindow(shell, `document.querySelector(${JSON.stringify(selector)})`);
+    await click('#list .note-item');
+    await waitFor(() => shell.evaluate(`Boolean(document.querySelector('#detail .actions .btn.primary'))`), { what: 'the opened note' });
+    await click('#detail .actions .btn.primary');
+    await waitFor(() => shell.evaluate(`document.activeElement?.id === 'editTitle'`), { what: 'the editor' });
+    await click('#editBody');
+    await shell.press('End');
+    await shell.type(' и выводы');
+    await waitFor(() => shell.evaluate(editorBody).then((text) => text === 'Черновик отчёта и выводы'), { what: 'the typed text' });
+
+    server.fail({ action: 'save', times: 1, status: 401 });
+    await click('#modalSave');
+    await waitFor(() => shell.evaluate(`!document.getElementById('loginGate').classList.contains('hidden')`), { what: 'the sign-in gate' });
+    // The gate lies above the editor, so the sign-in is in reach.
+    assert.equal(await shell.evaluate(`(() => {
+      const box = document.querySelector('#modal .modal-card').getBoundingClientRect();
+      return Boolean(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest('#loginGate'));
+    })()`), true);
+    await click('#loginGate summary');
+    await click('#loginUser');
+    await shell.type(account.username);
+    await click('#loginPass');
+    await shell.type(account.password);
+    await shell.press('Enter');
+
+    // The sign-in reloads the page, which opens the editor again with the text.
+    await waitFor(() => shell.evaluate(`document.getElementById('toast').textContent === 'Восстановлены несохранённые правки заметки'`),
+      { what: 'the editor brought back' });
+    assert.equal(await shell.evaluate(editorBody), 'Черновик отчёта и выводы');
+    await waitFor(() => shell.evaluate(`document.activeElement?.id === 'editTitle'`), { what: 'the editor\'s focus' });
+    await click('#modalSave');
+    await waitFor(() => server.notesOf(account.userId)[0].body === 'Черновик отчёта и выводы', { what: 'the saved text' });
+    const saves = server.notesRequests('save').filter((r) => r.body.id === note.id);
+    assert.deepEqual(saves.map((r) => r.body.expected_revision), [1, 1]);
+    await waitFor(() => shell.evaluate(`document.getElementById('modal').classList.contains('hidden')`), { what: 'the editor to close' });
+  } finally {
+    await shell.stop();
+  }
+});
+
 test('"Скачать .md" saves the note in the download folder under a free name, byte for byte', { skip }, async () => {
   const cases = [
     { name: 'no XDG folders configured', downloadDir: undefined, folder: 'Downloads' },

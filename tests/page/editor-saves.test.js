@@ -1,9 +1,11 @@
-// The note editor's saves when the answer is slow, refused because the note changed, or lost:
-// what the user typed is kept and can be saved. Driven with the keyboard and the mouse, as the
-// user would.
+// The note editor's saves when the answer is slow, refused because the note changed, lost, or
+// refused for the session: what the user typed is kept and can be saved. Driven with the keyboard
+// and the mouse, as the user would.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { usePageSuite, probeGet, eventually, openEditorWith, answerDialog } from './harness.js';
+import {
+  usePageSuite, probeGet, probeCall, eventually, openEditorWith, answerDialog, waitForBoot,
+} from './harness.js';
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const editorOpen = (page) => page.$eval('#modal', (m) => !m.classList.contains('hidden'));
@@ -13,6 +15,7 @@ const fields = (page) => page.evaluate(() =>
     const node = document.getElementById(id);
     return 'value' in node ? node.value : node.textContent;
   }));
+const keptDraft = (page) => page.evaluate(() => sessionStorage.getItem('tavrin.editor.draft.v1'));
 const waitForToast = (page, text) => eventually(async () => (await toastText(page)) === text, { message: `the toast "${text}"` });
 
 // Types at the end of the body, as the user would after clicking there.
@@ -27,12 +30,15 @@ const editNew = (page) => openEditorWith(page, () => page.click('#newNote'));
 
 describe('note editor saves', () => {
   let server;
-  const { open, openAccount } = usePageSuite({}, (b, s) => {
+  const ACCOUNTS = [1, 2, 3].map((i) => ({ username: `writer${i}`, password: `пароль ${i}`, userId: `writer${i}` }));
+  const { open, openAccount } = usePageSuite({ accounts: ACCOUNTS }, (b, s) => {
     server = s;
   });
 
-  async function pageWith(list) {
-    const opened = await openAccount(list);
+  async function pageWith(list, options) {
+    const opened = options?.subject
+      ? { ...(await open({ signedAs: options.subject })), subject: options.subject, seeded: server.notesOf(options.subject) }
+      : await openAccount(list);
     if (opened.seeded.length) {
       await eventually(async () => (await probeGet(opened.page, 'selectedId')) === opened.seeded.at(-1).id, { message: 'the selection' });
     }
@@ -242,6 +248,103 @@ describe('note editor saves', () => {
       assert.equal(await editorOpen(page), false, label);
       const [stored] = server.notesOf(subject);
       assert.deepEqual([stored.body, stored.revision], ['текст раз два', 3], label);
+    }
+  });
+
+  // Signs in on the gate with the keyboard; resolves once the reloaded page has booted.
+  async function signInWithPassword(page, account) {
+    await page.click('.login-more summary');
+    await page.click('#loginUser');
+    await page.keyboard.type(account.username);
+    await page.keyboard.press('Tab');
+    await page.keyboard.type(account.password);
+    await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+    await waitForBoot(page);
+  }
+
+  it('keeps the fields of a save refused for the session, shows the sign-in above the editor, and opens them again after the sign-in', async () => {
+    const account = ACCOUNTS[0];
+    const [seeded] = server.seedNotes(account.userId, [{ title: 'Итог', body: 'было', tags: ['a'], folder: 'f' }]);
+    const { page } = await pageWith([], { subject: account.userId });
+    await editSelected(page);
+    await page.keyboard.press('End');
+    await page.keyboard.type(' 2');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('Папка');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('End');
+    await page.keyboard.type(', b');
+    await typeInBody(page, '\nстало');
+    const typed = ['Редактировать заметку', 'Итог 2', 'Папка', 'a, b', 'было\nстало'];
+    assert.deepEqual(await fields(page), typed);
+
+    server.fail({ action: 'save', times: 1, status: 401 });
+    await page.keyboard.press('Control+Enter');
+    await waitForToast(page, 'Не удалось сохранить: Сессия истекла — войдите снова');
+    // The gate covers the editor: what the user sees and clicks in the editor's place is the gate.
+    const onTop = await page.evaluate(() => {
+      const box = document.getElementById('editBody').getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return [Boolean(hit && hit.closest('#loginGate')), document.getElementById('modal').classList.contains('hidden')];
+    });
+    assert.deepEqual(onTop, [true, false]);
+    assert.deepEqual(JSON.parse(await keptDraft(page)), {
+      note: { id: seeded.id, revision: 1 },
+      fields: { title: 'Итог 2', folder: 'Папка', tags: 'a, b', body: 'было\nстало' },
+    });
+    // Escape under the gate discards nothing.
+    await page.keyboard.press('Escape');
+    assert.equal(await editorOpen(page), true);
+    assert.notEqual(await keptDraft(page), null);
+
+    await signInWithPassword(page, account);
+    await eventually(() => editorOpen(page), { message: 'the editor after the reload' });
+    await waitForToast(page, 'Восстановлены несохранённые правки заметки');
+    assert.deepEqual(await fields(page), typed);
+    await openEditorWith(page, async () => {});
+    await page.keyboard.press('Control+Enter');
+    await waitForToast(page, 'Заметка обновлена');
+    assert.equal(await editorOpen(page), false);
+    const [stored] = server.notesOf(account.userId);
+    assert.deepEqual([stored.title, stored.folder, stored.tags, stored.body, stored.revision], ['Итог 2', 'Папка', ['a', 'b'], 'было\nстало', 2]);
+    assert.equal(server.notesRequests('save').at(-1).body.expected_revision, 1);
+    assert.equal(await keptDraft(page), null);
+    // Saved, they are not brought back again.
+    await page.reload();
+    await waitForBoot(page);
+    await page.waitForTimeout(200);
+    assert.equal(await editorOpen(page), false);
+  });
+
+  it('brings back after a sign-in the editor that holds changes when the session ends, and forgets them on Escape', async () => {
+    for (const [account, typed] of [[ACCOUNTS[1], 'несохранённое'], [ACCOUNTS[2], '']]) {
+      const { page } = await pageWith([], { subject: account.userId });
+      await editNew(page);
+      await page.keyboard.type(typed);
+      server.fail({ action: 'version', times: 1, status: 401 });
+      await probeCall(page, 'pollForChanges');
+      await eventually(() => page.$eval('#loginGate', (g) => !g.classList.contains('hidden')), { message: 'the gate' });
+
+      await signInWithPassword(page, account);
+      if (!typed) {
+        // An editor without changes has nothing to bring back.
+        await page.waitForTimeout(300);
+        assert.equal(await editorOpen(page), false);
+        assert.equal(await keptDraft(page), null);
+        continue;
+      }
+      await eventually(() => editorOpen(page), { message: 'the editor after the reload' });
+      assert.deepEqual(await fields(page), ['Новая заметка', typed, '', '', '']);
+      await openEditorWith(page, async () => {});
+      await page.keyboard.press('Escape');
+      assert.equal(await editorOpen(page), false);
+      assert.equal(await keptDraft(page), null);
+      await page.reload();
+      await waitForBoot(page);
+      await page.waitForTimeout(200);
+      assert.equal(await editorOpen(page), false);
+      assert.deepEqual(server.notesOf(account.userId), []);
     }
   });
 });

@@ -3,8 +3,8 @@
 // A token is "<subject>.<two more parts>"; the page only splits it, the server checks it. A
 // sign-in hands its token over through adoptUserToken. The store reads answeredWrites to tell a
 // load that was under way during one of the page's own writes. A failed request's error carries
-// the answer's HTTP `status`, so that a caller can tell a refusal (409: the note changed) from
-// other failures.
+// the answer's HTTP `status`, and `needsSignIn` when the page has no accepted identity, so that a
+// caller can tell a refusal (409: the note changed) or a lost session from other failures.
 
 // State owned here.
 let userToken = storedToken(); // the token the requests carry
@@ -72,9 +72,10 @@ function notesHeaders(token) {
   return headers;
 }
 
-function notesFailure(message, status) {
+function notesFailure(message, status, needsSignIn) {
   const err = new Error(message);
   err.status = status;
+  err.needsSignIn = Boolean(needsSignIn);
   return err;
 }
 
@@ -85,7 +86,7 @@ function envelopeError(reply) {
 async function notesCall(args) {
   if (!hasSignedIdentity()) {
     showLoginGate();
-    throw new Error("Войдите в аккаунт");
+    throw notesFailure("Войдите в аккаунт", undefined, true);
   }
   const payload = Object.assign({}, args);
   delete payload.owner_id;
@@ -107,7 +108,7 @@ async function notesCall(args) {
     storageRemove("cw_auth");
     storageRemove("velmora_user_token");
     showLoginGate();
-    throw notesFailure("Сессия истекла — войдите снова", res.status);
+    throw notesFailure("Сессия истекла — войдите снова", res.status, true);
   }
   const text = await res.text();
   let reply;

@@ -2,7 +2,8 @@
 // The modal dialog in which a note is written or changed; a change is saved with the revision
 // the note carried when the dialog opened, or that the dialog's own last save gave it. Each opening
 // is a session of its own: a save's reply acts on the session it was sent from, never on an editor
-// opened later.
+// opened later. What a session holds unsaved when the identity is lost is kept in the tab's session
+// storage and opened again after the sign-in's reload.
 
 // State owned here.
 let editingNote = null; // the note the open editor changes, as opened or last saved; null for a new note
@@ -18,6 +19,7 @@ let chunkMeasureFrame = 0; // the animation frame that measures the next of them
 
 const EDITOR_FOCUS_DELAY_MS = 30;
 const EDITOR_FIELDS = ["title", "folder", "tags", "body"];
+const EDITOR_DRAFT_KEY = "tavrin.editor.draft.v1";
 const MD_PLACEHOLDER = "текст";
 const DUE_DATE_PATTERN = /^\d{4}-\d{2}-\d{2}$/;
 
@@ -42,11 +44,12 @@ function isEditorOpen() {
   return Boolean(modal) && !modal.classList.contains("hidden");
 }
 
-// One opening of the editor: the note it changes (`note`, null for a new note), its saves in order
-// (`saves`, `pending`), and whether its last save was refused because the note changed
-// (`conflict`).
-function newEditorSession(note) {
-  return { note, saves: Promise.resolve(), pending: 0, conflict: false };
+// One opening of the editor: the note it changes (`note`, null for a new note), the field texts
+// that hold nothing unsaved (`unchanged`: as opened or last saved; null when unknown), its saves in
+// order (`saves`, `pending`), whether its last save was refused because the note changed
+// (`conflict`), and whether the session storage holds its fields (`keepsDraft`).
+function newEditorSession(note, unchanged) {
+  return { note, unchanged, saves: Promise.resolve(), pending: 0, conflict: false, keepsDraft: false };
 }
 
 // The field texts as typed.
@@ -76,7 +79,7 @@ function openEditor(existing) {
   // A new note goes into the folder the list is filtered to.
   const folder = selectedFolder && selectedFolder !== NO_FOLDER_KEY ? selectedFolder : "";
   const fields = note ? noteFields(note) : { title: "", folder, tags: "", body: "" };
-  showEditor(newEditorSession(note), fields);
+  showEditor(newEditorSession(note, fields), fields);
 }
 
 // Opens the dialog as `session` with `fields` in it.
@@ -98,20 +101,27 @@ function showEditor(session, fields) {
   setTimeout(() => $("editTitle").focus(), EDITOR_FOCUS_DELAY_MS);
 }
 
-// Closing keeps the typed texts in the fields; the next opening overwrites them all.
+// Closing keeps the typed texts in the fields; the next opening overwrites them all. Whether it
+// discards them or follows their save, a copy kept for a sign-in goes with them.
 function closeEditor() {
   cancelPreviewFrame();
   $("modal").classList.add("hidden");
-  document.body.classList.remove("modal-open");
+  // The sign-in gate, when it shows, keeps the page from scrolling.
+  if (!isLoginGateShown()) document.body.classList.remove("modal-open");
+  if (editorSession && editorSession.keepsDraft) {
+    dropEditorDraft();
+    editorSession.keepsDraft = false;
+  }
   editorSession = null;
   editingNote = null;
 }
 
 // The editor's keys, the first handler of the page's one document key listener (onPageKeydown):
-// Escape closes it and Ctrl+Enter or Cmd+Enter saves, while it is open. It never prevents the
+// Escape closes it and Ctrl+Enter or Cmd+Enter saves, while it is open and not under the sign-in
+// gate (Escape there would discard what the sign-in is to bring back). It never prevents the
 // default.
 function onEditorKeydown(event) {
-  if (!isEditorOpen()) return;
+  if (!isEditorOpen() || isLoginGateShown()) return;
   if (event.key === "Escape") closeEditor();
   else if ((event.ctrlKey || event.metaKey) && event.key === "Enter") saveEditor();
 }
@@ -185,11 +195,14 @@ async function sendEditorSave(session, fields, mode) {
 
 function editorSaveFailed(session, fields, err, base) {
   toast("Не удалось сохранить: " + failureText(err));
+  const signIn = Boolean(err && err.needsSignIn);
+  if (signIn) keepEditorDraft(session, fields);
   // Refused because the note changed since `base`: the editor offers to save over it or as a copy.
   if (base && err && err.status === 409) session.conflict = true;
   if (session === editorSession) drawEditorConflict();
-  // An editor closed while its save ran opens again with what it sent, unless another one is open.
-  else if (!editorSession) showEditor(session, fields);
+  // An editor closed while its save ran opens again with what it sent, unless another one is open
+  // or the sign-in's reload brings it back.
+  else if (!editorSession && !signIn) showEditor(session, fields);
 }
 
 // The save of the fields `sent`, as `request`, went through. The session now changes the saved note
@@ -209,7 +222,12 @@ async function editorSaved(session, sent, request, mode, reply, chosen) {
     revision: reply && typeof reply.revision === "number" ? reply.revision : undefined,
   });
   setSessionNote(session, id ? saved : null);
+  session.unchanged = sent;
   session.conflict = false;
+  if (session.keepsDraft) {
+    dropEditorDraft();
+    session.keepsDraft = false;
+  }
   if (closes) closeEditor();
   else if (wasOpen) drawEditorConflict();
   clearSearch();
@@ -241,6 +259,64 @@ async function revisionHolding(id, saved) {
 function drawEditorConflict() {
   const notice = $("editConflict");
   if (notice) notice.classList.toggle("hidden", !(editorSession && editorSession.conflict));
+}
+
+// The session storage (of this tab, kept across its reloads) holds one editor's unsaved fields
+// with the note and revision they change. Access is best effort.
+function keepEditorDraft(session, fields) {
+  const note = session.note ? { id: session.note.id, revision: session.note.revision } : null;
+  const kept = session === editorSession ? editorFields() : fields;
+  try {
+    sessionStorage.setItem(EDITOR_DRAFT_KEY, JSON.stringify({ note, fields: kept }));
+    session.keepsDraft = true;
+  } catch {
+    // without storage the fields stay in this page only
+  }
+}
+
+function dropEditorDraft() {
+  try {
+    sessionStorage.removeItem(EDITOR_DRAFT_KEY);
+  } catch {
+    // nothing was kept
+  }
+}
+
+// A sign-in reloads the page: the open editor's unsaved fields wait for the reloaded page.
+function keepEditorForReload() {
+  const session = editorSession;
+  if (session && !sameFields(editorFields(), session.unchanged)) keepEditorDraft(session, null);
+}
+
+// The kept fields, when they have the shape that keepEditorDraft writes; anything else is dropped.
+function readEditorDraft() {
+  let draft;
+  try {
+    draft = JSON.parse(sessionStorage.getItem(EDITOR_DRAFT_KEY) || "null");
+  } catch {
+    draft = null;
+  }
+  if (!draft) return null;
+  const fields = draft.fields;
+  const note = draft.note;
+  const fieldsFit = Boolean(fields) && typeof fields === "object" &&
+    EDITOR_FIELDS.every((name) => typeof fields[name] === "string");
+  // A revision the page never learnt (a save reply without one) is left out.
+  const noteFits = note === null || (Boolean(note) && typeof note === "object" && typeof note.id === "string" &&
+    note.id !== "" && (note.revision === undefined || typeof note.revision === "number"));
+  if (fieldsFit && noteFits) return { note, fields };
+  dropEditorDraft();
+  return null;
+}
+
+// Opens the editor again with the fields kept before the page reloaded.
+function restoreEditorDraft() {
+  const draft = readEditorDraft();
+  if (!draft) return;
+  const session = newEditorSession(draft.note, null);
+  session.keepsDraft = true;
+  showEditor(session, draft.fields);
+  toast("Восстановлены несохранённые правки заметки");
 }
 
 // Every input asks for the preview, which is drawn once per frame from the text as it is then:

@@ -3,12 +3,21 @@
 // State owned here.
 let loginMethodsLoaded = false;
 
+// The gate covers everything but the view dialog, also an open note editor; no control it covers
+// keeps the focus, so that keys typed now reach nothing behind it.
 function showLoginGate() {
   const gate = $("loginGate");
   if (!gate) return;
   gate.classList.remove("hidden");
   document.body.classList.add("modal-open");
+  const focused = document.activeElement;
+  if (focused && focused !== document.body && !gate.contains(focused)) focused.blur();
   loadLoginMethods();
+}
+
+function isLoginGateShown() {
+  const gate = $("loginGate");
+  return Boolean(gate) && !gate.classList.contains("hidden");
 }
 
 function hideLoginGate() {
@@ -115,6 +124,7 @@ async function finishLogin(token, userId) {
   if (oldToken && oldToken !== newToken && tokenSubject(oldToken).startsWith("anon:")) {
     await claimAnonymousNotes(oldToken, newToken);
   }
+  keepEditorForReload();
   location.reload();
 }
 

@@ -76,6 +76,7 @@ function boot() {
   if (restoreNotesCache()) {
     bootStep(80, "Показываю сохранённые заметки…");
     bootDone();
+    restoreEditorDraft();
     setTimeout(scheduleChat, CHAT_AFTER_CACHE_MS);
     refreshNotes(false);
     startPolling();
@@ -85,6 +86,7 @@ function boot() {
   refreshNotes(true).then(() => {
     bootStep(95, "Почти готово…");
     bootDone();
+    restoreEditorDraft();
     scheduleChat();
   });
   startPolling();
