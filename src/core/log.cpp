@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/utf8.h"
 
@@ -50,13 +51,12 @@ void append_log_line(const std::string& logs_dir, std::string_view text) {
 }
 
 std::string escape_control_characters(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
   std::string escaped;
   escaped.reserve(text.size());
   const auto append_escape = [&escaped](std::string_view introducer, unsigned value, int digits) {
     escaped += introducer;
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-      escaped += kHexDigits[(value >> shift) & 0xF];
+      escaped += lower_hex_digit(value >> shift);
   };
   size_t pos = 0;
   while (pos < text.size()) {

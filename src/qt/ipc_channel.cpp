@@ -10,17 +10,18 @@
 #include <string>
 #include <utility>
 
+#include "core/ascii.h"
+
 namespace shell::qt {
 namespace {
 
 std::string random_hex(int bytes) {
   std::random_device device;
-  static const char kDigits[] = "0123456789abcdef";
   std::string text;
   for (int i = 0; i < bytes; ++i) {
     const unsigned value = device() & 0xFF;
-    text += kDigits[value >> 4];
-    text += kDigits[value & 0xF];
+    text += lower_hex_digit(value >> 4);
+    text += lower_hex_digit(value);
   }
   return text;
 }
