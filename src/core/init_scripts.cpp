@@ -1,12 +1,11 @@
 #include "core/init_scripts.h"
 
-#include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <utility>
 
 #include "core/ascii.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace shell {
@@ -66,31 +65,6 @@ constexpr std::string_view kMainScriptTemplate = R"js((function () {
   };
 })();)js";
 
-// Replaces each marker of `script_template` with its value in one pass over the template, so a
-// value that happens to contain a marker is never filled in again.
-std::string fill_markers(
-    std::string_view script_template,
-    std::initializer_list<std::pair<std::string_view, std::string_view>> markers) {
-  std::string result;
-  size_t pos = 0;
-  while (pos < script_template.size()) {
-    bool replaced = false;
-    if (script_template[pos] == '@') {
-      for (const auto& [marker, value] : markers) {
-        if (script_template.substr(pos, marker.size()) == marker) {
-          result += value;
-          pos += marker.size();
-          replaced = true;
-          break;
-        }
-      }
-    }
-    if (!replaced)
-      result += script_template[pos++];
-  }
-  return result;
-}
-
 // A JSON string literal of `text`, which is also a JavaScript string literal. "<" is written as
 // \u003c so that the literal can never close or open a script element, should the script ever
 // stand inside HTML. Throws nlohmann::json::exception for text that is not UTF-8.
@@ -111,8 +85,8 @@ std::string build_seed_script(const std::string& token, const std::string& start
   try {
     const std::string origin_literal = json_string_literal(startup_origin);
     const std::string token_literal = json_string_literal(token);
-    return fill_markers(kSeedScriptTemplate,
-                        {{"@ORIGIN@", origin_literal}, {"@TOKEN@", token_literal}});
+    return fill_template(kSeedScriptTemplate,
+                         {{"@ORIGIN@", origin_literal}, {"@TOKEN@", token_literal}});
   } catch (const nlohmann::json::exception&) {
     return {};
   }
@@ -146,7 +120,7 @@ std::string build_init_script(const std::optional<std::string>& token,
                               const std::string& startup_origin, const std::string& bridge_name) {
   std::string script = token ? build_seed_script(*token, startup_origin) : std::string();
   script += '\n';
-  script += fill_markers(kMainScriptTemplate, {{"@BRIDGE@", bridge_name}});
+  script += fill_template(kMainScriptTemplate, {{"@BRIDGE@", bridge_name}});
   return script;
 }
 
