@@ -21,8 +21,9 @@ QString visible(const QString& text) {
 
 }  // namespace
 
-void print_console_message(QWebEnginePage::JavaScriptConsoleMessageLevel level,
-                           const QString& message, int line_number, const QString& source_id) {
+void ConsoleEscapingPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                                   const QString& message, int line_number,
+                                                   const QString& source_id) {
   // The script's address stands where a message pattern shows the file.
   const QByteArray file = visible(source_id).toUtf8();
   const QMessageLogger logger(file.constData(), line_number, nullptr,

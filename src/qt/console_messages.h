@@ -10,7 +10,17 @@
 
 namespace shell::qt {
 
-void print_console_message(QWebEnginePage::JavaScriptConsoleMessageLevel level,
-                           const QString& message, int line_number, const QString& source_id);
+// A page whose documents' console messages are printed so: the main view's page and the pop-ups'
+// pages are made from it.
+class ConsoleEscapingPage : public QWebEnginePage {
+  Q_OBJECT
+
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int line_number, const QString& source_id) override;
+};
 
 }  // namespace shell::qt

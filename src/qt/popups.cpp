@@ -2,7 +2,6 @@
 
 #include <QWebEngineNewWindowRequest>
 
-#include "qt/console_messages.h"
 #include "qt/engine_urls.h"
 
 namespace shell::qt {
@@ -39,7 +38,7 @@ void PopupWindows::on_new_window(QWebEngineNewWindowRequest& request) {
 
 PopupPage::PopupPage(QWebEngineProfile* profile, PopupWindows* windows,
                      const platform::WebViewHandlers& handlers, QObject* parent)
-    : QWebEnginePage(profile, parent), handlers_(handlers) {
+    : ConsoleEscapingPage(profile, parent), handlers_(handlers) {
   connect(this, &QWebEnginePage::newWindowRequested, windows,
           [windows](QWebEngineNewWindowRequest& request) { windows->on_new_window(request); });
 }
@@ -53,12 +52,6 @@ bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/
     return handlers_.navigation(url_text(url));
   }
   return keep_to_engine_schemes(url, handlers_.navigation);
-}
-
-void PopupPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
-                                         const QString& message, int line_number,
-                                         const QString& source_id) {
-  print_console_message(level, message, line_number, source_id);
 }
 
 }  // namespace shell::qt

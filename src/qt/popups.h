@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/web_view.h"
+#include "qt/console_messages.h"
 
 class QWebEngineNewWindowRequest;
 
@@ -43,7 +44,7 @@ class PopupWindows : public QObject {
 // The page of a pop-up: its navigations to blob: and filesystem: documents and to schemes the
 // engine does not load itself pass the link policy, its own window requests the new-window policy,
 // and its console messages are printed escaped, as in the main view.
-class PopupPage : public QWebEnginePage {
+class PopupPage : public ConsoleEscapingPage {
   Q_OBJECT
 
  public:
@@ -52,8 +53,6 @@ class PopupPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                int line_number, const QString& source_id) override;
 
  private:
   const platform::WebViewHandlers& handlers_;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/server_address.h"
-#include "qt/console_messages.h"
 #include "qt/downloads.h"
 #include "qt/engine_urls.h"
 #include "qt/permissions.h"
@@ -31,7 +30,7 @@ bool is_about_url(const QUrl& url) {
 }  // namespace
 
 MainViewPage::MainViewPage(QWebEngineProfile* profile, QtWebView* host)
-    : QWebEnginePage(profile), host_(host) {}
+    : ConsoleEscapingPage(profile), host_(host) {}
 
 bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                            bool is_main_frame) {
@@ -40,12 +39,6 @@ bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
   if (!is_main_frame)
     return keep_to_engine_schemes(url, host_->spec_.handlers.navigation);
   return host_->on_main_frame_navigation(url, type);
-}
-
-void MainViewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
-                                            const QString& message, int line_number,
-                                            const QString& source_id) {
-  print_console_message(level, message, line_number, source_id);
 }
 
 QtWebView::QtWebView(QWidget* parent, ViewInputFilter& input, platform::WebViewSpec spec)

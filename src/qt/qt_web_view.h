@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/web_view.h"
+#include "qt/console_messages.h"
 #include "qt/ipc_channel.h"
 #include "qt/popups.h"
 #include "qt/profile_folders.h"
@@ -30,7 +31,7 @@ class QtWebView;
 // The main view's page: every main-frame navigation passes the shell's policy, documents the
 // shell answers itself are loaded from memory under their requested URL, and console messages
 // are printed with their control characters escaped.
-class MainViewPage : public QWebEnginePage {
+class MainViewPage : public ConsoleEscapingPage {
   Q_OBJECT
 
  public:
@@ -38,8 +39,6 @@ class MainViewPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                int line_number, const QString& source_id) override;
 
  private:
   QtWebView* host_;
