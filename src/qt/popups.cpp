@@ -1,10 +1,29 @@
 #include "qt/popups.h"
 
+#include <QTimer>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineSettings>
 
 #include "qt/engine_urls.h"
 
 namespace shell::qt {
+namespace {
+
+// Gives `page` the engine contents the request made for the new window, with their web
+// preferences. Qt 6.4 hands such contents over without them, and the engine reads them (through a
+// null pointer) when a document that no navigation brought first paints: one its opener wrote into
+// at once, say. A page's settings push preferences into the contents it holds, but only those the
+// engine has already computed for that page; it computes them when the page makes contents of its
+// own. So the page makes its own first (running an empty script makes them and loads nothing), then
+// takes the new contents, and a change of its settings pushes the preferences into them when the
+// event loop next turns.
+void adopt_new_window(QWebEnginePage& page, QWebEngineNewWindowRequest& request) {
+  page.runJavaScript(QString());
+  request.openIn(&page);
+  page.settings()->resetAttribute(QWebEngineSettings::JavascriptEnabled);
+}
+
+}  // namespace
 
 PopupWindows::PopupWindows(QWebEngineProfile* profile, const platform::WebViewHandlers& handlers)
     : profile_(profile), handlers_(handlers) {}
@@ -22,14 +41,16 @@ void PopupWindows::on_new_window(QWebEngineNewWindowRequest& request) {
   auto* popup = new QWebEngineView();
   popup->setAttribute(Qt::WA_DeleteOnClose);
   auto* popup_page = new PopupPage(profile_, this, handlers_, popup);
+  adopt_new_window(*popup_page, request);
   popup->setPage(popup_page);
   connect(popup_page, &QWebEnginePage::windowCloseRequested, popup, &QWidget::close);
   const QRect geometry = request.requestedGeometry();
   popup->resize(geometry.isValid() && !geometry.isEmpty() ? geometry.size() : QSize(520, 640));
   if (geometry.isValid() && !geometry.isEmpty())
     popup->move(geometry.topLeft());
-  request.openIn(popup_page);
-  popup->show();
+  // Shown, and so first painted, only after the settings have pushed the preferences (the timer
+  // that pushes them was started first, and timers of one interval fire in the order started).
+  QTimer::singleShot(0, popup, &QWidget::show);
   popups_.push_back(popup);
   connect(popup, &QObject::destroyed, this, [this] {
     std::erase_if(popups_, [](const QPointer<QWebEngineView>& open) { return open.isNull(); });

@@ -197,6 +197,21 @@ export async function clickAt(client, x, y) {
   }
 }
 
+// Real clicks at a point of a page until `clicked()` says the page saw one (a click that comes
+// before the page takes input is lost), each far enough after the last that none makes a double
+// click of two.
+export async function clickUntil(client, x, y, clicked, what = 'the click') {
+  await waitFor(
+    async () => {
+      if (await clicked()) return true;
+      await clickAt(client, x, y);
+      await sleep(300);
+      return clicked();
+    },
+    { what },
+  );
+}
+
 // The keys shell.press knows, as the DevTools protocol describes them; a key with a text makes a
 // keypress as well.
 const KEY_EVENTS = {
@@ -362,19 +377,27 @@ export async function launchShell(options = {}) {
     async targets() {
       return CDP.List({ host: '127.0.0.1', port: debugPort });
     },
-    // A DevTools client of the main view's page (the first page target that is not a pop-up).
+    // A DevTools client of the main view's page (the first page target that is not a pop-up, and
+    // the same one from then on: the engine lists no opener of a pop-up).
     async mainPage({ timeout = 20000 } = {}) {
       const target = await waitFor(
         async () => {
           const list = await shell.targets();
+          if (shell._mainTargetId) return list.find((t) => t.id === shell._mainTargetId);
           return list.find((t) => t.type === 'page' && !t.url.startsWith('devtools:') && !t.openerId);
         },
         { timeout, what: 'the main view in the DevTools target list' },
       );
+      shell._mainTargetId = target.id;
       const client = await CDP({ host: '127.0.0.1', port: debugPort, target });
       clients.push(client);
       await client.Runtime.enable();
       return client;
+    },
+    // The pop-up windows' pages (every page target but the main view's), as DevTools lists them.
+    async popups() {
+      if (!shell._mainTargetId) shell._page ??= await shell.mainPage();
+      return (await shell.targets()).filter((t) => t.type === 'page' && t.id !== shell._mainTargetId && !t.url.startsWith('devtools:'));
     },
     async client(target) {
       const client = await CDP({ host: '127.0.0.1', port: debugPort, target });
@@ -591,12 +614,12 @@ export async function pressKey(key) {
   await execFileAsync('xdotool', ['key', key]);
 }
 
-// Answers the engine's own window for a page's prompt or confirm, as a user does: the text (for a
-// prompt) typed over the proposed one, then Return. Resolves with the window's title. Typing
-// letters the keyboard map lacks (Cyrillic) can lose some on a loaded machine, so the field is
-// copied back after typing and typed again until it holds the text.
+// Answers the engine's own window for a page's alert, prompt or confirm, as a user does: the text
+// (for a prompt) typed over the proposed one, then Return. Resolves with the window's title.
+// Typing letters the keyboard map lacks (Cyrillic) can lose some on a loaded machine, so the field
+// is copied back after typing and typed again until it holds the text.
 export async function answerPageDialog(text) {
-  const pattern = '^Javascript (Prompt|Confirm) - ';
+  const pattern = '^Javascript (Alert|Prompt|Confirm) - ';
   const [id] = await waitFor(
     async () => {
       const { stdout } = await execFileAsync('xdotool', ['search', '--onlyvisible', '--name', pattern]).catch(() => ({ stdout: '' }));
