@@ -75,7 +75,8 @@ struct WebViewHandlers {
   // A new document starts loading (Started) or a top-level navigation ended (Finished); `url` is
   // the view's current document address at that moment.
   std::function<void(PageLoadPhase, const std::string& url)> page_load;
-  // Every top-level navigation, redirects and the shell's own loads included; false cancels it.
+  // Every top-level navigation of the view and of its pop-ups, redirects and the shell's own loads
+  // included; false cancels it.
   std::function<bool(const std::string& url)> navigation;
   // A local document (about:) that the view did not load itself has become the top-level page:
   // a page sent the window there, and the engine asks `navigation` nothing for such an address.

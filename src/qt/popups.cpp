@@ -66,12 +66,12 @@ PopupPage::PopupPage(QWebEngineProfile* profile, PopupWindows* windows,
 
 bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
                                         bool is_main_frame) {
-  // A pop-up goes where its page leads it (a sign-in takes it through other sites), but a page a
-  // document made (blob:, filesystem:) it shows only when the policy takes it, as the window does.
-  if (is_main_frame &&
-      (url.scheme() == QLatin1String("blob") || url.scheme() == QLatin1String("filesystem"))) {
+  // A pop-up's own document follows the window's link policy: in-app addresses and the sign-in
+  // hosts stay (a sign-in goes from the server through them and back), anything else goes to the
+  // default browser and the pop-up never shows it. Frames load as they ask, within the engine's
+  // schemes.
+  if (is_main_frame)
     return handlers_.navigation(url_text(url));
-  }
   return keep_to_engine_schemes(url, handlers_.navigation);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // The in-app pop-up windows: the engine's own windows in the main view's profile, with the page
-// that asked for them as their opener, and the list of those open. The shell's scripts and the
-// main view's handlers are not attached to them; only the rules for new windows and for schemes
-// the engine does not load apply in them too, and, as everywhere in the profile, a page opens a
-// window only with the user's action.
+// that asked for them as their opener, and the list of those open. The shell's scripts are not
+// attached to them; the window's rules for top-level navigations, new windows and schemes the
+// engine does not load apply in them too, and, as everywhere in the profile, a page opens a window
+// only with the user's action.
 
 #include <QObject>
 #include <QPointer>
@@ -41,7 +41,7 @@ class PopupWindows : public QObject {
   std::vector<QPointer<QWebEngineView>> popups_;
 };
 
-// The page of a pop-up: its navigations to blob: and filesystem: documents and to schemes the
+// The page of a pop-up: its top-level navigations and its frames' navigations to schemes the
 // engine does not load itself pass the link policy, its own window requests the new-window policy,
 // and its console messages are printed escaped, as in the main view.
 class PopupPage : public ConsoleEscapingPage {

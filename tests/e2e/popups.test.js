@@ -3,7 +3,10 @@
 // the program, and a pop-up shows what was written into it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
+import { startSignInHost } from '../server/sign-in-host.js';
 import {
   htmlPage,
   sendHtml,
@@ -15,6 +18,7 @@ import {
   clickUntil,
   answerPageDialog,
   findWindows,
+  makeTempDir,
 } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
@@ -36,6 +40,12 @@ before(async () => {
   server = await startNotesServer();
   other = await startOtherOriginServer();
   server.route('GET', '/slow', (req, res) => setTimeout(() => html(res, 'slow'), 3000));
+  server.route('GET', '/away', (req, res) => {
+    res.writeHead(302, { Location: `${other.url}/gate?redirected` });
+    res.end();
+  });
+  // The other site's copy of the sign-in gate.
+  other.route('GET', '/gate', (req, res) => html(res, '<h1>Вход</h1><input type="password">'));
 });
 
 after(async () => {
@@ -335,5 +345,88 @@ test('alert() in a pop-up shows a box; once it is dismissed the program goes on'
   } finally {
     await shell.stop();
     removeRoute();
+  }
+});
+
+test("a pop-up's own navigations follow the window's link policy: a foreign address goes to the browser once", { skip }, async (t) => {
+  const shell = await launchShell({ server: server.url });
+  // Where any window of the program shows a page of the other site.
+  const foreignShown = async () => (await shell.targets()).filter((target) => target.type === 'page' && target.url.startsWith(other.url));
+  try {
+    await shell.waitForLog(/^page load finished /);
+    const cases = [
+      {
+        name: 'a frame of another site opens about:blank and a moment later sends it to its own site',
+        onClick: `var w = open('about:blank'); setTimeout(function () { w.location = '${other.url}/gate'; }, 500);`,
+        address: `${other.url}/gate`,
+      },
+      {
+        name: 'a frame of another site opens a page of the server that redirects to its own site',
+        onClick: `open('${server.url}/away');`,
+        address: `${other.url}/gate?redirected`,
+      },
+      {
+        name: 'a pop-up written into follows a link to another site',
+        onClick: `var w = open('about:blank'); w.document.write(${written('written', `<a id="away" href="${other.url}/gate?link">away</a>`)});
+          w.document.close(); setTimeout(function () { w.document.getElementById('away').click(); }, 500);`,
+        address: `${other.url}/gate?link`,
+      },
+    ];
+    for (const { name, onClick, address } of cases) {
+      await t.test(name, async () => {
+        const launched = shell.openedInBrowser().length;
+        await clickToRun(shell, onClick, { from: 'frame' });
+        await shell.waitForShell(() => shell.openedInBrowser().includes(address), { what: 'the browser launch' });
+        await sleep(1500);
+        assert.deepEqual(shell.openedInBrowser().slice(launched), [address]);
+        assert.deepEqual(await foreignShown(), []);
+        assert.ok(!other.requests.some((r) => r.url === address.slice(other.url.length)), 'the foreign page was fetched');
+        await closePopups(shell);
+      });
+    }
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('the provider sign-in pop-up goes through the sign-in host and back and reports its token', { skip }, async () => {
+  const signInHost = await startSignInHost({ name: 'signin.example' });
+  const provider = await startNotesServer({ signInHost: signInHost.origin });
+  // The built-in manifest with the stand-in's sign-in host as the only one; the engine finds that
+  // host at the stand-in and takes its certificate.
+  const manifest = path.join(makeTempDir('velmora-manifest-'), 'app.json');
+  writeFileSync(
+    manifest,
+    JSON.stringify({
+      name: 'Tavrin',
+      window_title: 'Tavrin — заметки',
+      app_path: '/tavrin',
+      data_dir: 'Tavrin',
+      bridge: 'TavrinDesktop',
+      auth_hosts: [signInHost.name],
+    }),
+  );
+  const shell = await launchShell({
+    server: provider.url,
+    env: {
+      APP_DESKTOP_MANIFEST: manifest,
+      APP_DESKTOP_WEBVIEW_ARGS: `--no-sandbox --ignore-certificate-errors "--host-resolver-rules=MAP ${signInHost.name} 127.0.0.1:${signInHost.port}"`,
+    },
+  });
+  try {
+    await shell.waitForShell(() => shell.evaluate(`document.querySelector('#loginProviders .login-provider') !== null`).catch(() => false), {
+      what: 'the provider button',
+    });
+    await shell.click('#loginProviders .login-provider');
+    await shell.waitForShell(() => shell.evaluate(`document.getElementById('loginGate').classList.contains('hidden')`), {
+      what: 'the sign-in through the pop-up',
+    });
+    assert.equal(typeof (await shell.evaluate(`localStorage.getItem('cw_user_token')`)), 'string');
+    assert.deepEqual(signInHost.requests.map((r) => r.path), ['/authorize']);
+    assert.deepEqual(shell.openedInBrowser(), []);
+  } finally {
+    await shell.stop();
+    await provider.close();
+    await signInHost.close();
   }
 });

@@ -18,6 +18,9 @@
 // POST /ext/secretary/api, POST /v1/user-ticket, GET /v1/login/methods, the provider pop-up
 // GET /v1/login/widget/<provider>, POST /v1/login/widget/password, GET /widget, GET /sw.js and
 // <application path>/sw.js, and GET /blank (an empty document of the origin).
+//
+// With `signInHost` (the origin of a provider's sign-in host, see sign-in-host.js), the provider
+// pop-up goes there first and comes back to report its token, as it does with a real provider.
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:https';
 import { randomBytes } from 'node:crypto';
@@ -89,6 +92,7 @@ export async function startNotesServer(options = {}) {
     secret = randomBytes(32),
     accounts: initialAccounts = [],
     providers: initialProviders = ['yandex'],
+    signInHost = null,
   } = options;
 
   const signer = createTokenSigner(secret);
@@ -225,9 +229,14 @@ export async function startNotesServer(options = {}) {
     return sendJson(res, 200, { token: signer.issue(account.userId), user_id: account.userId });
   }
 
-  function handleProviderPopup(req, res, name) {
+  function handleProviderPopup(req, res, url, name) {
     const provider = providers.find((p) => p.name === name);
     if (!provider) return sendText(res, 404, 'unknown provider');
+    if (signInHost && url.searchParams.get('signed_in') !== '1') {
+      const back = `http://${req.headers.host}${url.pathname}?signed_in=1`;
+      res.writeHead(302, { Location: `${signInHost}/authorize?return=${encodeURIComponent(back)}`, 'Cache-Control': 'no-store' });
+      return res.end();
+    }
     const token = signer.issue(provider.userId);
     return sendText(res, 200, providerPopupPage(provider.name, token, provider.userId), 'text/html; charset=utf-8');
   }
@@ -259,7 +268,7 @@ export async function startNotesServer(options = {}) {
     if (path === '/v1/login/methods' && isGet) return sendJson(res, 200, { providers: providers.map((p) => p.name) });
     if (path === '/v1/login/widget/password') return handlePasswordLogin(req, res, body);
     if (path.startsWith('/v1/login/widget/') && isGet) {
-      return handleProviderPopup(req, res, decodeURIComponent(path.slice('/v1/login/widget/'.length)));
+      return handleProviderPopup(req, res, url, decodeURIComponent(path.slice('/v1/login/widget/'.length)));
     }
     if (path === '/widget' && isGet) return sendText(res, 200, widgetPage(widget), 'text/html; charset=utf-8');
     // The page registers "sw.js" beside itself, at the application path.
