@@ -1,8 +1,9 @@
 #pragma once
 
-// The main view's permissions as the shell's policy decides them: the engine's features mapped to
-// the policy's kinds, the clipboard switches of the page's settings (writing on, reading off),
-// and the requests refused outright (file-system access, protocol handlers).
+// The permissions of the main view's page and of its pop-ups' pages, as the shell's policy
+// decides them: the engine's features mapped to the policy's kinds, the clipboard switches of the
+// page's settings (writing on, reading off), and the requests refused outright (file-system
+// access, protocol handlers).
 
 #include <QWebEnginePage>
 

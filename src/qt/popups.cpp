@@ -5,6 +5,7 @@
 #include <QWebEngineSettings>
 
 #include "qt/engine_urls.h"
+#include "qt/permissions.h"
 
 namespace shell::qt {
 namespace {
@@ -60,6 +61,7 @@ void PopupWindows::on_new_window(QWebEngineNewWindowRequest& request) {
 PopupPage::PopupPage(QWebEngineProfile* profile, PopupWindows* windows,
                      const platform::WebViewHandlers& handlers, QObject* parent)
     : ConsoleEscapingPage(profile, parent), handlers_(handlers) {
+  apply_permission_policy(*this, handlers_.permission);
   connect(this, &QWebEnginePage::newWindowRequested, windows,
           [windows](QWebEngineNewWindowRequest& request) { windows->on_new_window(request); });
 }

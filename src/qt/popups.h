@@ -2,9 +2,9 @@
 
 // The in-app pop-up windows: the engine's own windows in the main view's profile, with the page
 // that asked for them as their opener, and the list of those open. The shell's scripts are not
-// attached to them; the window's rules for top-level navigations, new windows and schemes the
-// engine does not load apply in them too, and, as everywhere in the profile, a page opens a window
-// only with the user's action.
+// attached to them; the window's rules for top-level navigations, new windows, schemes the engine
+// does not load and permissions apply in them too, and, as everywhere in the profile, a page opens
+// a window only with the user's action.
 
 #include <QObject>
 #include <QPointer>
@@ -43,7 +43,8 @@ class PopupWindows : public QObject {
 
 // The page of a pop-up: its top-level navigations and its frames' navigations to schemes the
 // engine does not load itself pass the link policy, its own window requests the new-window policy,
-// and its console messages are printed escaped, as in the main view.
+// its permission requests get the window's answers, and its console messages are printed escaped,
+// as in the main view.
 class PopupPage : public ConsoleEscapingPage {
   Q_OBJECT
 

@@ -430,3 +430,31 @@ test('the provider sign-in pop-up goes through the sign-in host and back and rep
     await signInHost.close();
   }
 });
+
+test('an in-app pop-up gets the same permission answers as the window, without a prompt', { skip }, async () => {
+  // Fake capture devices, so that a refusal is the policy's and not the lack of a camera.
+  const shell = await launchShell({
+    server: server.url,
+    env: { APP_DESKTOP_WEBVIEW_ARGS: '--no-sandbox --use-fake-device-for-media-stream' },
+  });
+  // Each request's answer, or 'no answer' after 4 s.
+  const answers = `Promise.all([
+    () => Notification.requestPermission(),
+    () => new Promise((resolve, reject) => navigator.geolocation.getCurrentPosition(() => resolve('granted'), (e) => reject(e.code))),
+    () => navigator.mediaDevices.getUserMedia({ audio: true }).then(() => 'granted', (e) => Promise.reject(e.name)),
+  ].map((ask) => Promise.race([
+    ask().then((answer) => answer, (refusal) => 'refused ' + refusal),
+    new Promise((resolve) => setTimeout(() => resolve('no answer'), 4000)),
+  ])))`;
+  try {
+    await shell.waitForLog(/^page load finished /);
+    await clickToRun(shell, `open('/blank?pop-up');`);
+    const [popup] = await popupsOnceOpen(shell, 1);
+    await shell.waitForShell(async () => (await inPopup(shell, popup, 'location.href')) === `${server.url}/blank?pop-up`, { what: 'the pop-up' });
+    const inWindow = await shell.evaluate(answers);
+    assert.deepEqual(inWindow, ['denied', 'refused 1', 'refused NotAllowedError']);
+    assert.deepEqual(await inPopup(shell, popup, answers), inWindow);
+  } finally {
+    await shell.stop();
+  }
+});
