@@ -10,6 +10,7 @@ import { startNotesServer } from '../server/notes-server.js';
 import {
   htmlPage,
   sendHtml,
+  scriptLiteral,
   launchShell,
   shellUnavailable,
   startOtherOriginServer,
@@ -33,9 +34,6 @@ let attacker; // a site of another origin (localhost), shown in a frame of the s
 const addressOf = (site) => `${site.url}/tavrin/`;
 
 const html = (res, body) => sendHtml(res, htmlPage(body, 'test page'));
-
-// A JavaScript string literal of `text` that may stand inside a script element.
-const scriptLiteral = (text) => JSON.stringify(text).replace(/<\//g, '<\\/');
 
 // The set-server message for `site`.
 const setServerTo = (site) => JSON.stringify({ action: 'set-server', url: site.url });

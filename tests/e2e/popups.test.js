@@ -1,6 +1,7 @@
 // The in-app pop-up windows in the real shell: whatever a page (the server's own, or a frame of
 // another site in it) does with the windows it opens at a real click may neither crash nor hang
-// the program, and a pop-up shows what was written into it.
+// the program; a pop-up shows what was written into it, and follows the window's link and
+// permission policy.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -10,6 +11,7 @@ import { startSignInHost } from '../server/sign-in-host.js';
 import {
   htmlPage,
   sendHtml,
+  scriptLiteral,
   launchShell,
   shellUnavailable,
   startOtherOriginServer,
@@ -26,9 +28,6 @@ let server; // the notes server the shell points at (127.0.0.1)
 let other; // a site of another origin (localhost), shown in a frame of the server's page
 
 const html = (res, body) => sendHtml(res, htmlPage(body, 'test page'));
-
-// A JavaScript string literal of `text` that may stand inside a script element.
-const scriptLiteral = (text) => JSON.stringify(text).replace(/<\//g, '<\\/');
 
 // A JavaScript string literal of a pop-up's document that shows `text`, with `more` after it.
 const written = (text, more = '') => scriptLiteral(`<title>pop-up</title><p>${text}</p>${more}`);

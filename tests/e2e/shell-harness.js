@@ -4,11 +4,12 @@
 //   const page = await shell.mainPage();            // chrome-remote-interface client of the main view
 //   await shell.evaluate('location.href');          // runs in the main view's document
 //   await shell.evaluate('open("/x")', { userGesture: true });  // as if the user had just acted
+//   await shell.popups();                           // the pop-up windows' DevTools targets
 //   await shell.click('#modeFolders');              // real input of the main view: a click,
 //   await shell.press('Enter');                     // a key, typed text
 //   await shell.type('text');
 //   await shell.waitForLog(/page load finished/);   // lines of the data folder's desktop.log
-//   await answerPageDialog('text');                 // the engine's prompt or confirm window
+//   await answerPageDialog('text');                 // the engine's alert, prompt or confirm window
 //   await shell.stop();
 //
 // The shell runs on the X display of the test process (run the tests under `xvfb-run -a -s
@@ -164,6 +165,9 @@ export function htmlPage(body, title) {
   const head = `<meta charset="UTF-8">${title === undefined ? '' : `<title>${title}</title>`}`;
   return `<!DOCTYPE html><html><head>${head}</head><body>${body}</body></html>`;
 }
+
+// A JavaScript string literal of `text` that may stand inside a script element.
+export const scriptLiteral = (text) => JSON.stringify(text).replace(/<\//g, '<\\/');
 
 // Answers a request of a test server with `text` as HTML.
 export function sendHtml(res, text, headers = {}) {
@@ -377,8 +381,8 @@ export async function launchShell(options = {}) {
     async targets() {
       return CDP.List({ host: '127.0.0.1', port: debugPort });
     },
-    // A DevTools client of the main view's page (the first page target that is not a pop-up, and
-    // the same one from then on: the engine lists no opener of a pop-up).
+    // A DevTools client of the main view's page: the first page target at the first call (made
+    // before any pop-up opens: the engine's list names no pop-up's opener), the same one after.
     async mainPage({ timeout = 20000 } = {}) {
       const target = await waitFor(
         async () => {
