@@ -4,10 +4,7 @@
 // permission policy.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
-import path from 'node:path';
 import { startNotesServer } from '../server/notes-server.js';
-import { startSignInHost } from '../server/sign-in-host.js';
 import {
   htmlPage,
   sendHtml,
@@ -20,7 +17,7 @@ import {
   clickUntil,
   answerPageDialog,
   findWindows,
-  makeTempDir,
+  startSignInHost,
 } from './shell-harness.js';
 
 const skip = shellUnavailable() ?? false;
@@ -389,29 +386,15 @@ test("a pop-up's own navigations follow the window's link policy: a foreign addr
 });
 
 test('the provider sign-in pop-up goes through the sign-in host and back and reports its token', { skip }, async () => {
-  const signInHost = await startSignInHost({ name: 'signin.example' });
-  const provider = await startNotesServer({ signInHost: signInHost.origin });
-  // The built-in manifest with the stand-in's sign-in host as the only one; the engine finds that
-  // host at the stand-in and takes its certificate.
-  const manifest = path.join(makeTempDir('velmora-manifest-'), 'app.json');
-  writeFileSync(
-    manifest,
-    JSON.stringify({
-      name: 'Tavrin',
-      window_title: 'Tavrin — заметки',
-      app_path: '/tavrin',
-      data_dir: 'Tavrin',
-      bridge: 'TavrinDesktop',
-      auth_hosts: [signInHost.name],
-    }),
-  );
-  const shell = await launchShell({
-    server: provider.url,
-    env: {
-      APP_DESKTOP_MANIFEST: manifest,
-      APP_DESKTOP_WEBVIEW_ARGS: `--no-sandbox --ignore-certificate-errors "--host-resolver-rules=MAP ${signInHost.name} 127.0.0.1:${signInHost.port}"`,
-    },
+  // The sign-in host's page sends the pop-up back to the server, as a provider does once the user
+  // has signed in.
+  const signIn = await startSignInHost();
+  signIn.server.route('GET', '/authorize', (req, res) => {
+    const back = new URL(req.url, signIn.server.url).searchParams.get('return');
+    html(res, `<p>Вход…</p><script>location.replace(${scriptLiteral(back)});</script>`);
   });
+  const provider = await startNotesServer({ signInHost: signIn.server.url });
+  const shell = await launchShell({ server: provider.url, env: signIn.env });
   try {
     await shell.waitForShell(() => shell.evaluate(`document.querySelector('#loginProviders .login-provider') !== null`).catch(() => false), {
       what: 'the provider button',
@@ -421,12 +404,12 @@ test('the provider sign-in pop-up goes through the sign-in host and back and rep
       what: 'the sign-in through the pop-up',
     });
     assert.equal(typeof (await shell.evaluate(`localStorage.getItem('cw_user_token')`)), 'string');
-    assert.deepEqual(signInHost.requests.map((r) => r.path), ['/authorize']);
+    assert.equal(signIn.server.requests.filter((r) => r.path === '/authorize').length, 1);
     assert.deepEqual(shell.openedInBrowser(), []);
   } finally {
     await shell.stop();
     await provider.close();
-    await signInHost.close();
+    await signIn.server.close();
   }
 });
 

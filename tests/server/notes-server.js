@@ -19,8 +19,9 @@
 // GET /v1/login/widget/<provider>, POST /v1/login/widget/password, GET /widget, GET /sw.js and
 // <application path>/sw.js, and GET /blank (an empty document of the origin).
 //
-// With `signInHost` (the origin of a provider's sign-in host, see sign-in-host.js), the provider
-// pop-up goes there first and comes back to report its token, as it does with a real provider.
+// With `signInHost` (the origin of a provider's sign-in host whose GET /authorize?return=<address>
+// goes on to that address), the provider pop-up goes there first and comes back to report its
+// token, as it does with a real provider.
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:https';
 import { randomBytes } from 'node:crypto';
