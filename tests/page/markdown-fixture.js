@@ -29,11 +29,11 @@ const EXPORTS = [
 ];
 
 // The section runs as it does in the page: inside one strict function, after the shared
-// helpers above, with the page functions it calls (toast, notesCall, selectNote) given by the
+// helpers above, with the page functions it calls (toast, notesCall, reloadNote) given by the
 // caller. `globals` replaces built-ins of the section's realm (a Date with a set clock).
 export function loadMarkdown(helpers = {}, globals = {}) {
   const wrapped =
-    "(function (toast, notesCall, selectNote) {\n\"use strict\";\n" +
+    "(function (toast, notesCall, reloadNote) {\n\"use strict\";\n" +
     sharedHelpers +
     markdownSource +
     `\nreturn { ${EXPORTS.join(", ")} };\n})`;
@@ -41,7 +41,11 @@ export function loadMarkdown(helpers = {}, globals = {}) {
   const missing = () => {
     throw new Error("page helper not provided");
   };
-  return factory(helpers.toast ?? missing, helpers.notesCall ?? missing, helpers.selectNote ?? missing);
+  return factory(
+    helpers.toast ?? missing,
+    helpers.notesCall ?? missing,
+    helpers.reloadNote ?? missing,
+  );
 }
 
 // A page holding the section and its styles, exposing renderMarkdown as window.renderMarkdown

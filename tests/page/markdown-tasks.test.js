@@ -5,9 +5,10 @@ import { loadMarkdown, seededRandom } from "./markdown-fixture.js";
 
 const NOT_FOUND = "Пункт чек-листа не найден";
 
-// Loads the section with recording stand-ins for the page helpers a tick calls.
-function tickHarness({ saveError = null, selectError = null } = {}) {
-  const calls = { toasts: [], saves: [], selects: [] };
+// Loads the section with recording stand-ins for the page helpers a tick calls: the reading of the
+// note again records the note's id.
+function tickHarness({ saveError = null } = {}) {
+  const calls = { toasts: [], saves: [], reloads: [] };
   const md = loadMarkdown({
     toast: (message) => calls.toasts.push(message),
     notesCall: async (request) => {
@@ -15,9 +16,9 @@ function tickHarness({ saveError = null, selectError = null } = {}) {
       if (saveError) throw saveError;
       return { ok: true, id: request.id };
     },
-    selectNote: async (id) => {
-      calls.selects.push(id);
-      if (selectError) throw selectError;
+    reloadNote: async (id, quiet) => {
+      calls.reloads.push(id);
+      return false;
     },
   });
   return { md, calls };
@@ -65,7 +66,7 @@ for (const [name, body, index, checked, saved] of tickCases) {
     assert.deepEqual(calls.saves, [
       { action: "save", id: "n1", body: saved, expected_revision: 7, source: "page" },
     ]);
-    assert.deepEqual(calls.selects, ["n1"]);
+    assert.deepEqual(calls.reloads, ["n1"]);
     assert.deepEqual(calls.toasts, []);
   });
 }
@@ -84,22 +85,22 @@ for (const [name, body, index] of missingCases) {
   test(`toggleTask: ${name} shows the toast and saves nothing`, async () => {
     const { md, calls } = tickHarness();
     await md.toggleTask({ id: "n1", revision: 3, body }, index, true);
-    assert.deepEqual(calls, { toasts: [NOT_FOUND], saves: [], selects: [] });
+    assert.deepEqual(calls, { toasts: [NOT_FOUND], saves: [], reloads: [] });
   });
 }
 
-test("toggleTask: a refused save shows the message and selects the note again", async () => {
+test("toggleTask: a refused save shows the message and reads the note again", async () => {
   const { md, calls } = tickHarness({ saveError: new Error("revision conflict") });
   await md.toggleTask({ id: "n2", revision: 4, body: "[ ] a" }, 0, true);
   assert.equal(calls.saves.length, 1);
   assert.deepEqual(calls.toasts, ["Не удалось обновить чек-лист: revision conflict"]);
-  assert.deepEqual(calls.selects, ["n2"]);
+  assert.deepEqual(calls.reloads, ["n2"]);
 });
 
-test("toggleTask: fulfils when selecting again fails", async () => {
-  const { md, calls } = tickHarness({ saveError: new Error("down"), selectError: new Error("x") });
+test("toggleTask: fulfils when the save and the reading again both fail", async () => {
+  const { md, calls } = tickHarness({ saveError: new Error("down") });
   await md.toggleTask({ id: "n3", revision: 1, body: "[ ] a" }, 0, false);
-  assert.deepEqual(calls.selects, ["n3"]);
+  assert.deepEqual(calls.reloads, ["n3"]);
 });
 
 // Random bodies: every drawn box, when ticked, must change the line it was drawn from and no

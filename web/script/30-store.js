@@ -2,7 +2,8 @@
 // The notes held in memory, the selected note, the server's folder list and tag icons, and the
 // loops that keep them fresh; the search field's text is the store's query. Other sections change
 // the selection through selectNote and forgetSelection, the notes through refreshNotes and the
-// query through clearSearch.
+// query through clearSearch. The note the user chose last is the one shown: a note whose reply
+// comes after another note was chosen is not shown, however late it comes.
 
 // State owned here.
 let notes = []; // the summaries of the last list or search reply, newest first
@@ -17,6 +18,8 @@ let refreshTimer = null; // the pending poll
 let pollInFlight = false;
 let pollGeneration = 0;
 let searchTimer = null; // the pending search, debounced
+let selectionTurn = 0; // bumped by every selection begun; the reply of an earlier one is dropped
+let selectionUnderWay = null; // the note of the latest selection while its reply is awaited
 let updatedAtCollator = null;
 
 const NOTES_CACHE_KEY = "tavrin.notes.cache.v1";
@@ -105,10 +108,14 @@ async function fetchNote(id, context) {
   return repliedNote(await notesCall({ action: "get", id }), id, context);
 }
 
-// Resolves to true when the note was loaded and shown; failures go to the error banner.
+// Resolves to true when the note was loaded and shown; failures go to the error banner. A
+// selection begun later wins: this one's reply, or failure, then changes nothing.
 async function selectNote(id, updateList) {
+  const turn = ++selectionTurn;
+  selectionUnderWay = id;
   try {
     const note = await fetchNote(id);
+    if (turn !== selectionTurn) return false;
     selectedId = id;
     selectedNote = note;
     resetDetailTab();
@@ -117,7 +124,40 @@ async function selectNote(id, updateList) {
     saveNotesCache();
     return true;
   } catch (err) {
-    showError(err);
+    if (turn === selectionTurn) showError(err);
+    return false;
+  } finally {
+    if (turn === selectionTurn) selectionUnderWay = null;
+  }
+}
+
+// Whether `id` is the note the user chose last: the one being selected, else the one shown.
+function isChosenNote(id) {
+  return selectionUnderWay !== null ? selectionUnderWay === id : selectedId === id;
+}
+
+// Counts the selections begun; an action that opens a note when it ends opens it only while the
+// count has not moved since the action began, that is while the user has chosen no other note.
+function selectionMark() {
+  return selectionTurn;
+}
+
+// Reads the shown note again and draws it (on the tab it is shown on) as long as it stays the one
+// the user chose last; true when it did. Failures go to the error banner unless `quiet`.
+async function reloadNote(id, quiet) {
+  if (selectionUnderWay !== null || selectedId !== id) return false;
+  const turn = selectionTurn;
+  const stillShown = () => turn === selectionTurn && selectedId === id;
+  try {
+    const note = await fetchNote(id);
+    if (!stillShown()) return false;
+    selectedNote = note;
+    drawNoteList();
+    drawDetail();
+    saveNotesCache();
+    return true;
+  } catch (err) {
+    if (!quiet && stillShown()) showError(err);
     return false;
   }
 }
@@ -205,7 +245,8 @@ async function refreshNotes(autoSelect) {
       }
     }
 
-    if (selectedId === null && selectNewest && notes.length) {
+    // A note the user is opening is not overtaken by the newest.
+    if (selectedId === null && selectionUnderWay === null && selectNewest && notes.length) {
       // A successful selection draws the list and the detail itself.
       if (await selectNote(notes[0].id, true)) {
         listChanged = false;

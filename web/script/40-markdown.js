@@ -534,8 +534,10 @@ function taskLineIndexes(md) {
   return indexes;
 }
 
+// Saves a tick of the note as drawn and reads the note again.
 async function toggleTask(note, index, checked) {
   const body = note ? textOf(note.body) : "";
+  const id = note ? note.id : undefined;
   const lineNumber = taskLineIndexes(body)[index];
   // The line scan and the renderer disagree only around fences that do not stand on lines of
   // their own; a box is ticked only when both name the same line, so no other line can change.
@@ -548,7 +550,7 @@ async function toggleTask(note, index, checked) {
   try {
     await notesCall({
       action: "save",
-      id: note.id,
+      id,
       body: lines.join("\n"),
       expected_revision: note.revision,
       source: "page",
@@ -556,9 +558,5 @@ async function toggleTask(note, index, checked) {
   } catch (err) {
     toast("Не удалось обновить чек-лист: " + failureText(err));
   }
-  try {
-    await selectNote(note.id);
-  } catch (err) {
-    // selectNote reports its own failures.
-  }
+  await reloadNote(id);
 }

@@ -201,7 +201,11 @@ function onNoteListClick(event) {
   const row = event.target.closest(".note-item");
   if (!row) return;
   const idText = row.dataset.noteId;
-  selectNote(rowNoteId(row)).then(() => restoreLeftNav("list", "data-note-id", "noteId", idText));
+  const id = rowNoteId(row);
+  // The mark follows the note only while no other note was chosen after it.
+  selectNote(id).then(() => {
+    if (isChosenNote(id)) restoreLeftNav("list", "data-note-id", "noteId", idText);
+  });
 }
 
 // A list drawn into a list without rows (the first drawing, at the start) draws the rows a window

@@ -287,7 +287,10 @@ function chooseFixedFolder(key) {
 // A note chosen in a tree is opened, then the tree is drawn again with its row marked.
 function openTreeNote(row, containerId, redraw) {
   const idText = row.dataset.noteId;
-  selectNote(rowNoteId(row)).then(() => {
+  const id = rowNoteId(row);
+  selectNote(id).then(() => {
+    // Another note chosen meanwhile has drawn the tree with its own row marked.
+    if (!isChosenNote(id)) return;
     redraw();
     restoreLeftNav(containerId, "data-note-id", "noteId", idText);
   });

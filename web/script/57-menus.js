@@ -340,7 +340,9 @@ async function downloadListedNote(summary) {
   downloadNote(await fullNote(summary.id));
 }
 
+// The copy is opened unless the user has chosen a note while it was made.
 async function duplicateNote(summary) {
+  const mark = selectionMark();
   const note = await fullNote(summary.id);
   const reply = await notesCall({
     action: "save",
@@ -351,7 +353,7 @@ async function duplicateNote(summary) {
     source: "page",
   });
   await refreshNotes(false);
-  if (reply && reply.id) await selectNote(reply.id);
+  if (reply && reply.id && selectionMark() === mark) await selectNote(reply.id);
   toast("Заметка продублирована");
 }
 

@@ -249,9 +249,11 @@ async function restoreRevision(note, revision) {
     toast("Не удалось восстановить: " + failureText(err));
     return;
   }
-  resetDetailTab();
+  // The restored note is shown on its note tab, unless the user has gone to another note meanwhile.
+  const shown = isChosenNote(note.id);
+  if (shown) resetDetailTab();
   await refreshNotes(false);
-  await selectNote(note.id);
+  if (shown) await reloadNote(note.id);
   toast("Версия восстановлена");
 }
 
