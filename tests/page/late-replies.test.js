@@ -1,5 +1,5 @@
-// Late replies in the detail pane: a reply that comes after the user chose another note never takes
-// them back to the note they left.
+// Late and failed replies in the detail pane: a reply that comes after the user chose another note
+// never takes them back to the note they left, and a tick the server did not take is drawn back.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { usePageSuite, probeGet, eventually, answerDialog, nextFrames } from './harness.js';
@@ -8,7 +8,11 @@ const LIST_ROWS = '#list .note-item';
 const TREE_ROWS = '#folderList .tree-note';
 const listRow = (note) => `${LIST_ROWS}[data-note-id="${note.id}"]`;
 const treeRow = (note) => `${TREE_ROWS}[data-note-id="${note.id}"]`;
+const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
+const banner = (page) => page.$eval('#error', (e) => (e.classList.contains('show') ? e.textContent : ''));
 const shownTitle = (page) => page.$eval('#detail', (d) => d.querySelector('.detail-title-text')?.textContent ?? '');
+const boxes = (page) => page.$$eval('#detail .note-body input[data-task-index]',
+  (list) => list.map((box) => [box.checked, box.closest('li').classList.contains('done')]));
 
 // Records in the page the end of each call of the page function `name`, with the id of the note it
 // was given (or the note's id), so that a test can tell that what a late reply set off has run
@@ -31,7 +35,7 @@ async function settledCount(page, name, note) {
   return page.evaluate((call) => (window.settledCalls || []).filter((c) => c === call).length, `${name} ${note.id}`);
 }
 
-describe('late replies', () => {
+describe('late and failed replies', () => {
   let server;
   const { openAccount } = usePageSuite({}, (b, s) => {
     server = s;
@@ -160,4 +164,32 @@ describe('late replies', () => {
       assert.equal(server.notesOf(subject).find((n) => n.id === a.id).body, storedA);
     });
   }
+
+  it('draws a tick that could not be saved back, and keeps it so once a poll has run', async () => {
+    const { page, subject, seeded } = await openAccount([{ title: 'Список', body: '- [ ] раз\n- [x] два' }]);
+    const [note] = seeded;
+    await eventually(async () => (await shownTitle(page)) === 'Список', { message: 'the note' });
+    await traceSettled(page, 'toggleTask');
+    assert.deepEqual(await boxes(page), [[false, false], [true, true]]);
+
+    const down = server.fail({ disconnect: true });
+    await page.click('#detail input[data-task-index="0"]');
+    await eventually(async () => (await toastText(page)).startsWith('Не удалось обновить чек-лист: '), { message: 'the toast' });
+    assert.deepEqual(await boxes(page), [[false, false], [true, true]]);
+    await eventually(async () => (await settledCount(page, 'toggleTask', note)) === 1, { message: 'the end of the tick' });
+    assert.deepEqual(await boxes(page), [[false, false], [true, true]]);
+    // The note could not be read again either; that failure is not shown.
+    assert.equal(await banner(page), '');
+
+    // The network is back, and something else changed on the server, so the next poll refreshes.
+    down.times = 0;
+    server.store.handle(subject, { action: 'save', title: 'Другая', body: 'с другого устройства', source: 'page' });
+    const polls = server.notesRequests('version').length;
+    await eventually(async () => server.notesRequests('list').length > 1 && server.notesRequests('version').length > polls &&
+      (await probeGet(page, 'notes')).length === 2 && !(await probeGet(page, 'refreshInFlight')),
+    { timeout: 20000, message: 'a poll and its refresh' });
+    assert.equal(server.notesOf(subject).find((n) => n.id === note.id).body, '- [ ] раз\n- [x] два');
+    assert.deepEqual(await boxes(page), [[false, false], [true, true]]);
+    assert.equal(await shownTitle(page), 'Список');
+  });
 });

@@ -29,11 +29,11 @@ const EXPORTS = [
 ];
 
 // The section runs as it does in the page: inside one strict function, after the shared
-// helpers above, with the page functions it calls (toast, notesCall, reloadNote) given by the
-// caller. `globals` replaces built-ins of the section's realm (a Date with a set clock).
+// helpers above, with the page functions it calls (toast, notesCall, reloadNote, redrawNote) given
+// by the caller. `globals` replaces built-ins of the section's realm (a Date with a set clock).
 export function loadMarkdown(helpers = {}, globals = {}) {
   const wrapped =
-    "(function (toast, notesCall, reloadNote) {\n\"use strict\";\n" +
+    "(function (toast, notesCall, reloadNote, redrawNote) {\n\"use strict\";\n" +
     sharedHelpers +
     markdownSource +
     `\nreturn { ${EXPORTS.join(", ")} };\n})`;
@@ -45,6 +45,7 @@ export function loadMarkdown(helpers = {}, globals = {}) {
     helpers.toast ?? missing,
     helpers.notesCall ?? missing,
     helpers.reloadNote ?? missing,
+    helpers.redrawNote ?? missing,
   );
 }
 

@@ -6,9 +6,9 @@ import { loadMarkdown, seededRandom } from "./markdown-fixture.js";
 const NOT_FOUND = "Пункт чек-листа не найден";
 
 // Loads the section with recording stand-ins for the page helpers a tick calls: the reading of the
-// note again records the note's id.
+// note again (its id, and "quiet" when its failure is not to be shown) and the drawing back.
 function tickHarness({ saveError = null } = {}) {
-  const calls = { toasts: [], saves: [], reloads: [] };
+  const calls = { toasts: [], saves: [], reloads: [], redraws: [] };
   const md = loadMarkdown({
     toast: (message) => calls.toasts.push(message),
     notesCall: async (request) => {
@@ -17,9 +17,10 @@ function tickHarness({ saveError = null } = {}) {
       return { ok: true, id: request.id };
     },
     reloadNote: async (id, quiet) => {
-      calls.reloads.push(id);
+      calls.reloads.push(quiet ? `${id} quiet` : id);
       return false;
     },
+    redrawNote: (id) => calls.redraws.push(id),
   });
   return { md, calls };
 }
@@ -67,6 +68,7 @@ for (const [name, body, index, checked, saved] of tickCases) {
       { action: "save", id: "n1", body: saved, expected_revision: 7, source: "page" },
     ]);
     assert.deepEqual(calls.reloads, ["n1"]);
+    assert.deepEqual(calls.redraws, []);
     assert.deepEqual(calls.toasts, []);
   });
 }
@@ -82,25 +84,26 @@ const missingCases = [
 ];
 
 for (const [name, body, index] of missingCases) {
-  test(`toggleTask: ${name} shows the toast and saves nothing`, async () => {
+  test(`toggleTask: ${name} shows the toast, saves nothing and draws the box back`, async () => {
     const { md, calls } = tickHarness();
     await md.toggleTask({ id: "n1", revision: 3, body }, index, true);
-    assert.deepEqual(calls, { toasts: [NOT_FOUND], saves: [], reloads: [] });
+    assert.deepEqual(calls, { toasts: [NOT_FOUND], saves: [], reloads: [], redraws: ["n1"] });
   });
 }
 
-test("toggleTask: a refused save shows the message and reads the note again", async () => {
+test("toggleTask: a refused save shows the message, draws the box back and reads the note quietly", async () => {
   const { md, calls } = tickHarness({ saveError: new Error("revision conflict") });
   await md.toggleTask({ id: "n2", revision: 4, body: "[ ] a" }, 0, true);
   assert.equal(calls.saves.length, 1);
   assert.deepEqual(calls.toasts, ["Не удалось обновить чек-лист: revision conflict"]);
-  assert.deepEqual(calls.reloads, ["n2"]);
+  assert.deepEqual(calls.redraws, ["n2"]);
+  assert.deepEqual(calls.reloads, ["n2 quiet"]);
 });
 
 test("toggleTask: fulfils when the save and the reading again both fail", async () => {
   const { md, calls } = tickHarness({ saveError: new Error("down") });
   await md.toggleTask({ id: "n3", revision: 1, body: "[ ] a" }, 0, false);
-  assert.deepEqual(calls.reloads, ["n3"]);
+  assert.deepEqual([calls.redraws, calls.reloads], [["n3"], ["n3 quiet"]]);
 });
 
 // Random bodies: every drawn box, when ticked, must change the line it was drawn from and no

@@ -162,6 +162,12 @@ async function reloadNote(id, quiet) {
   }
 }
 
+// Draws the shown note again as the page holds it, when it is note `id`: what the user changed in
+// the drawing and the server did not take goes back to the stored state.
+function redrawNote(id) {
+  if (selectedNote && selectedId === id) drawDetail();
+}
+
 function adoptReplyExtras(reply) {
   if (reply.version !== undefined && reply.version !== null) lastVersion = reply.version;
   if (Array.isArray(reply.folders)) {

@@ -534,7 +534,9 @@ function taskLineIndexes(md) {
   return indexes;
 }
 
-// Saves a tick of the note as drawn and reads the note again.
+// Saves a tick of the note as drawn and reads the note again. A tick that is not saved is drawn
+// back at once, from the note the page holds: the reading may fail too (the network is down), and
+// a poll redraws only a note that changed on the server.
 async function toggleTask(note, index, checked) {
   const body = note ? textOf(note.body) : "";
   const id = note ? note.id : undefined;
@@ -543,6 +545,7 @@ async function toggleTask(note, index, checked) {
   // their own; a box is ticked only when both name the same line, so no other line can change.
   if (lineNumber === undefined || renderedTaskLines(body)[index] !== lineNumber) {
     toast("Пункт чек-листа не найден");
+    redrawNote(id);
     return;
   }
   const lines = body.split("\n");
@@ -557,6 +560,10 @@ async function toggleTask(note, index, checked) {
     });
   } catch (err) {
     toast("Не удалось обновить чек-лист: " + failureText(err));
+    redrawNote(id);
+    // The stored note may be newer than the one drawn (the tick was refused as outdated).
+    await reloadNote(id, true);
+    return;
   }
   await reloadNote(id);
 }
