@@ -312,7 +312,7 @@ describe('notes store', () => {
       await probeSet(page, 'currentTab', 'history');
       assert.equal(await restore({
         notes, folders: { folders: [{ name: 'f' }], unfiled: 1 }, tagMeta: { t: { icon: '⭐' } },
-        selectedId: 'c2', selectedNote: { id: 'c2', body: 'текст' },
+        selectedId: 'c2', selectedNote: { id: 'c2', body: 'текст', tags: [] },
       }), true);
       assert.deepEqual(await probeDraws(page), ['sidebar', 'list', 'detail']);
       assert.equal(await probeGet(page, 'selectedId'), 'c2');
@@ -323,6 +323,14 @@ describe('notes store', () => {
       assert.equal(await restore({ notes, selectedId: 'c2', selectedNote: null }), true);
       assert.deepEqual(await probeDraws(page), ['sidebar', 'list', 'empty']);
       assert.equal(await probeGet(page, 'selectedId'), null);
+
+      // A remembered note that is not the whole note (kept by an earlier page from a reply of the
+      // wrong shape) is not taken: "Редактировать" on it would save its missing body as empty.
+      for (const selectedNote of [{ id: 'c2', body: null, tags: [] }, { id: 'c1', body: 'x', tags: [] }, 'текст']) {
+        assert.equal(await restore({ notes, selectedId: 'c2', selectedNote }), true);
+        assert.deepEqual(await probeDraws(page), ['sidebar', 'list', 'empty'], JSON.stringify(selectedNote));
+        assert.deepEqual([await probeGet(page, 'selectedId'), await probeGet(page, 'selectedNote')], [null, null]);
+      }
     });
 
     it('stores search results, and removes the entry when a search finds nothing', async () => {

@@ -314,7 +314,8 @@ function restoreNotesCache() {
   const meta = entry.tagMeta;
   if (meta && typeof meta === "object" && !Array.isArray(meta)) tagMetaCache = meta;
   selectedId = textOf(entry.selectedId) === "" ? null : entry.selectedId;
-  selectedNote = entry.selectedNote || null;
+  // An earlier page may have kept a note of a reply of the wrong shape; it is not shown (or edited).
+  selectedNote = isFullNote(entry.selectedNote, selectedId) ? entry.selectedNote : null;
   listSignature = listSignatureOf(notes);
 
   drawSidebarViews(true);
