@@ -223,8 +223,17 @@ describe('context menus', () => {
     await eventually(() => page.$('#detail .history-item .btn'), { message: 'the history' });
     const scrolled = () => page.$eval('#detail .detail-scroll', (pane) => pane.scrollTop);
     const mark = await marked(page);
+    // The arrow key scrolls smoothly, over the frames that follow; any scroll closes a menu, so the
+    // test goes on once this one has ended, as a person's next keys would.
+    const scrolling = await page.evaluateHandle(() => {
+      const state = { ended: false };
+      const pane = document.querySelector('#detail .detail-scroll');
+      pane.addEventListener('scrollend', () => { state.ended = true; }, { once: true });
+      return state;
+    });
     await page.keyboard.press('ArrowDown');
-    await eventually(async () => (await scrolled()) > 0, { message: 'the pane scrolled' });
+    await eventually(() => scrolling.evaluate((state) => state.ended), { message: 'the pane\'s scroll ended' });
+    assert.ok((await scrolled()) > 0, 'the pane scrolled');
     assert.deepEqual(await marked(page), mark);
     await page.keyboard.press('Tab');
     assert.equal(await focusAt(page), 'BUTTON Восстановить');
