@@ -327,6 +327,41 @@ describe('context menus', () => {
     await eventually(async () => (await focusAt(page)) === 'note Без названия', { message: 'the focus on its row' });
   });
 
+  it('stays open, with the focus on its item, when a reload draws the note being read again at its place', async () => {
+    const long = Array.from({ length: 120 }, (_, i) => `строка ${i}`).join('\n\n');
+    const { page, subject, seeded } = await pageWith([{ title: 'Первая', body: 'раз' }, { title: 'Длинная', body: long }]);
+    assert.equal(await probeGet(page, 'selectedId'), seeded[1].id);
+    const pane = '#detail .detail-scroll';
+    await page.$eval(pane, (area) => { area.scrollTop = 600; });
+    await nextFrames(page, 2);
+    await page.focus(`#list [data-note-id="${seeded[0].id}"] .item-menu`);
+    await page.keyboard.press('Enter');
+    assert.equal(await focusAt(page), 'item Открыть');
+
+    // The note changed elsewhere; the reload draws its pane anew at the same reading position, and
+    // the scroll event of that placing comes with the next frame.
+    const placed = await page.evaluateHandle((found) => {
+      const state = { old: document.querySelector(found), scrolled: false };
+      document.addEventListener('scroll', (event) => {
+        if (event.target !== state.old && event.target.matches(found)) state.scrolled = true;
+      }, true);
+      return state;
+    }, pane);
+    server.store.handle(subject, { action: 'save', id: seeded[1].id, body: `${long}\n\nещё`, source: 'page', expected_revision: 1 });
+    await probeCall(page, 'refreshNotes', false);
+    await eventually(() => placed.evaluate((state) => state.scrolled), { message: 'the new pane placed' });
+    await nextFrames(page, 1);
+    assert.equal(await page.$eval(pane, (area) => area.scrollTop), 600);
+    assert.equal(await menuOpen(page), true);
+    assert.equal(await focusAt(page), 'item Открыть');
+
+    // The user's own scroll of the pane still closes it.
+    const box = await page.$eval(pane, (area) => { const r = area.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
+    await page.mouse.move(box[0], box[1]);
+    await page.mouse.wheel(0, 200);
+    await eventually(async () => !(await menuOpen(page)), { message: 'the menu closed by the scroll' });
+  });
+
   it('leaves the focus where it is when the pointer opened it', async () => {
     const { page, seeded } = await pageWith(notesFixture);
     const row = `#list .note-item[data-note-id="${seeded[1].id}"]`;

@@ -7,6 +7,8 @@ let dateFormatter = null; // built on first use
 // fmtDate's texts by the value given, so that redrawing a list formats no date twice; emptied when
 // it reaches its limit.
 const dateTexts = new Map();
+// Scroll offsets the page gave a scrolling area itself, by the area, until their scroll event.
+const placedScrolls = new WeakMap();
 const DATE_TEXTS_LIMIT = 5000;
 const REMEMBERED_SIZE_NOTICE = "ResizeObserver loop limit exceeded";
 
@@ -58,6 +60,24 @@ function storageRemove(key) {
 function afterNextFrame(work) {
   if (document.visibilityState === "hidden") setTimeout(work, 0);
   else requestAnimationFrame(() => setTimeout(work, 0));
+}
+
+// Puts a scrolling area drawn anew at the offset its predecessor had, so that the reader stays
+// where they were. Nothing moves on screen, but the browser still sends a scroll event with the
+// next frame; isPlacedScroll tells it from the user's scrolls.
+function placeScroll(area, offset) {
+  area.scrollTop = offset;
+  if (area.scrollTop) placedScrolls.set(area, area.scrollTop);
+}
+
+// True for the scroll event that follows placeScroll, when the area is still at the placed offset
+// (a scroll of the user's in the same frame has moved it on).
+function isPlacedScroll(event) {
+  const area = event.target;
+  if (!placedScrolls.has(area)) return false;
+  const placed = placedScrolls.get(area);
+  placedScrolls.delete(area);
+  return area.scrollTop === placed;
 }
 
 // Puts a region's new rows in place of its old ones in one step. The region keeps its scroll

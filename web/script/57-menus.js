@@ -299,14 +299,20 @@ function openMenuBelow(button) {
   return Boolean(main) && openTreeRowMenu(main, x, y);
 }
 
+// A scroll anywhere closes the menu, which would otherwise float away from the row it belongs to;
+// a redraw that keeps a pane where the user was reading does not count, as nothing moved.
+function onDocumentScroll(event) {
+  if (!isPlacedScroll(event)) hideCtxMenu();
+}
+
 // Installed last among the page's listeners: the rows' right clicks, and what closes the menu
-// besides Escape (a click that reaches the document, any scroll, a resize).
+// besides Escape (a click that reaches the document, a scroll, a resize).
 function attachContextMenus() {
   for (const id of ["list", "folderList", "tagList"]) listen(id, "contextmenu", onRowContextMenu);
   listen("ctxMenu", "click", (event) => event.stopPropagation());
   listen("ctxMenu", "contextmenu", (event) => event.preventDefault());
   document.addEventListener("click", hideCtxMenu);
-  document.addEventListener("scroll", hideCtxMenu, true);
+  document.addEventListener("scroll", onDocumentScroll, true);
   window.addEventListener("resize", hideCtxMenu);
 }
 

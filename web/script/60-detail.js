@@ -142,7 +142,7 @@ function renderDetail() {
   if (!onHistory) detail.appendChild(detailActions(note));
   // A new scroll area starts at the top: setting 0 would only make the browser lay out the whole
   // page here, rows of the sidebar included, before the frame does.
-  if (scrollTop) scroll.scrollTop = scrollTop;
+  if (scrollTop) placeScroll(scroll, scrollTop);
   if (focused) focusPane(scroll);
   lastRenderedKey = key;
   if (historyHost) renderHistory(note, historyHost);
