@@ -362,6 +362,27 @@ describe('context menus', () => {
     await eventually(async () => !(await menuOpen(page)), { message: 'the menu closed by the scroll' });
   });
 
+  it('gives the focus back on Escape to the opener drawn anew when a reload redrew the rows meanwhile', async () => {
+    const { page, subject, seeded } = await pageWith(notesFixture);
+    const row = `#list .note-item[data-note-id="${seeded[0].id}"]`;
+    const openers = [
+      ['the "⋯" by Enter', `${row} .item-menu`, 'Enter', '⋯ Без названия'],
+      ['the row by the context-menu key', row, 'ContextMenu', 'note Без названия'],
+    ];
+    for (const [name, opener, key, back] of openers) {
+      await page.focus(opener);
+      await page.keyboard.press(key);
+      assert.equal(await focusAt(page), 'item Открыть', name);
+      const old = await page.$(row);
+      server.store.handle(subject, { action: 'save', title: `Новая ${name}`, body: 'новая', source: 'page' });
+      await probeCall(page, 'refreshNotes', false);
+      assert.equal(await old.evaluate((element) => element.isConnected), false, `${name}: the rows drawn anew`);
+      await page.keyboard.press('Escape');
+      assert.equal(await menuOpen(page), false, name);
+      assert.equal(await focusAt(page), back, name);
+    }
+  });
+
   it('leaves the focus where it is when the pointer opened it', async () => {
     const { page, seeded } = await pageWith(notesFixture);
     const row = `#list .note-item[data-note-id="${seeded[1].id}"]`;

@@ -48,7 +48,7 @@ function ctxAction(label, fn, opts) {
     event.stopPropagation();
     const opener = menuOpener;
     const row = menuRow;
-    hideCtxMenu();
+    const left = hideCtxMenu() || opener;
     let done;
     try {
       done = fn();
@@ -60,7 +60,7 @@ function ctxAction(label, fn, opts) {
       .then((result) => {
         if (!opener) return;
         const toPane = Boolean(opts && opts.pane) && result === true;
-        if (!(toPane && focusPaneAfterAction(opener))) focusRowAfterAction(row, opener);
+        if (!(toPane && focusPaneAfterAction(left))) focusRowAfterAction(row, left);
       });
   });
   return item;
@@ -98,16 +98,30 @@ function menuSeparator() {
 }
 
 // A menu that holds the focus hands it back to the element that opened it, so that the keys go on
-// from there; the focus would otherwise stay on a hidden item.
+// from there; the focus would otherwise stay on a hidden item and then fall to the page. When a
+// reload drew the rows anew while the menu was open, the opener's counterpart takes it. Returns the
+// element that got the focus, if any.
 function hideCtxMenu() {
   const menu = $("ctxMenu");
-  if (!menu) return;
+  if (!menu) return null;
   const opener = menuOpener;
+  const row = menuRow;
   menuOpener = null;
   menuRow = null;
   const focusInside = menu.contains(document.activeElement);
   menu.classList.add("hidden");
-  if (focusInside && opener && opener.isConnected) opener.focus({ preventScroll: true });
+  if (!focusInside || !opener) return null;
+  const back = opener.isConnected ? opener : redrawnOpener(opener, row);
+  if (back) back.focus({ preventScroll: true });
+  return back;
+}
+
+// The counterpart of a menu's opener among rows drawn anew: the row's "⋯" for a "⋯", else the row
+// (a note row, or a folder or tag row's main button); null when the row is gone.
+function redrawnOpener(opener, row) {
+  const container = leftNavContainer();
+  const found = row && container ? rowElement(container, row) : null;
+  return found && opener.matches(".item-menu") ? rowMenuButton(found) : found;
 }
 
 function menuItems() {
