@@ -9,7 +9,7 @@
 #include "core/data_folder.h"
 #include "core/download_name.h"
 #include "core/files.h"
-#include "core/server_address.h"
+#include "core/origin.h"
 #include "core/text.h"
 
 namespace shell {

@@ -4,8 +4,9 @@
 #include <optional>
 
 #include "core/assets.h"
+#include "core/engine_url_text.h"
 #include "core/log.h"
-#include "core/server_address.h"
+#include "core/origin.h"
 #include "core/text.h"
 #include "core/url/url.h"
 

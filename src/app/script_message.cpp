@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/log.h"
+#include "core/origin.h"
 #include "core/result.h"
 #include "core/server_address.h"
 #include "core/server_file.h"

@@ -1,6 +1,6 @@
 #include "core/current_server.h"
 
-#include "core/server_address.h"
+#include "core/origin.h"
 
 namespace shell {
 

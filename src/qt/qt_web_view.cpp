@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/server_address.h"
+#include "core/engine_url_text.h"
 #include "qt/downloads.h"
 #include "qt/engine_urls.h"
 #include "qt/permissions.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/in_app_url.h"
 #include "core/server_address.h"
 
 namespace {

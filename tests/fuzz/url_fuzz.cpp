@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "core/in_app_url.h"
+#include "core/origin.h"
 #include "core/server_address.h"
 #include "core/url/url.h"
 
