@@ -4,8 +4,8 @@
 
 #include "app/embedded_page.h"
 #include "app/loop_handler.h"
+#include "app/main_view_spec.h"
 #include "app/tray_menu.h"
-#include "app/web_view_host.h"
 #include "core/accent_icon.h"
 #include "core/browser_args.h"
 #include "core/current_server.h"
@@ -121,15 +121,15 @@ int run_shell(platform::Platform& platform) {
       std::make_shared<const std::vector<std::string>>(manifest.auth_hosts);
 
   // 12. The main view's description: profile folder, identity token, scripts and handlers.
-  WebViewHostConfig host_config;
-  host_config.manifest = &manifest;
-  host_config.data_folder = data_folder;
-  host_config.logs_dir = logs_dir;
-  host_config.server_url_path = server_url_path;
-  host_config.current_server = current_server;
-  host_config.auth_host_list = auth_host_list;
-  host_config.proxy = proxy->clone();
-  platform::WebViewSpec view_spec = main_view_spec(platform, std::move(host_config));
+  MainViewConfig view_config;
+  view_config.manifest = &manifest;
+  view_config.data_folder = data_folder;
+  view_config.logs_dir = logs_dir;
+  view_config.server_url_path = server_url_path;
+  view_config.current_server = current_server;
+  view_config.auth_host_list = auth_host_list;
+  view_config.proxy = proxy->clone();
+  platform::WebViewSpec view_spec = main_view_spec(platform, std::move(view_config));
 
   // 13. The browser engine, set up once for the whole process before it makes any view or profile,
   // with the arguments chosen (and logged) now.

@@ -11,7 +11,7 @@
 namespace shell {
 
 // Everything start-up hands to the description of the main view.
-struct WebViewHostConfig {
+struct MainViewConfig {
   const Manifest* manifest = nullptr;
   std::string data_folder;
   std::string logs_dir;
@@ -23,9 +23,9 @@ struct WebViewHostConfig {
 
 // The main view as start-up asks the platform to build it: the profile folder (created here), the
 // identity token, the settings, the scripts and every policy handler, made in that order.
-platform::WebViewSpec main_view_spec(platform::Platform& platform, WebViewHostConfig config);
+platform::WebViewSpec main_view_spec(platform::Platform& platform, MainViewConfig config);
 
 // The background that shows before a page paints (#0D1117).
-inline constexpr std::uint8_t kWebViewBackground[4] = {13, 17, 23, 255};
+inline constexpr std::uint8_t kMainViewBackground[4] = {13, 17, 23, 255};
 
 }  // namespace shell

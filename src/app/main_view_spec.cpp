@@ -1,4 +1,4 @@
-#include "app/web_view_host.h"
+#include "app/main_view_spec.h"
 
 #include "app/download_policy.h"
 #include "app/script_message.h"
@@ -8,7 +8,7 @@
 
 namespace shell {
 
-platform::WebViewSpec main_view_spec(platform::Platform& platform, WebViewHostConfig config) {
+platform::WebViewSpec main_view_spec(platform::Platform& platform, MainViewConfig config) {
   platform::WebViewSpec spec;
 
   // A profile folder that cannot be created is used all the same; the engine reports later.
@@ -24,7 +24,7 @@ platform::WebViewSpec main_view_spec(platform::Platform& platform, WebViewHostCo
   spec.settings.pinch_zoom = false;
   spec.settings.default_context_menus = true;
   spec.settings.accelerator_keys = true;
-  std::copy(std::begin(kWebViewBackground), std::end(kWebViewBackground), spec.background_rgba);
+  std::copy(std::begin(kMainViewBackground), std::end(kMainViewBackground), spec.background_rgba);
 
   std::string bridge_name = sanitize_bridge_name(config.manifest->bridge);
   if (bridge_name.empty())
