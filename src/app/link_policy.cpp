@@ -1,8 +1,7 @@
 #include "app/link_policy.h"
 
 #include "core/default_browser.h"
-#include "core/log.h"
-#include "core/server_address.h"
+#include "core/in_app_url.h"
 
 namespace shell {
 namespace {
@@ -23,16 +22,6 @@ bool keep_in_window(const LinkPolicyState& state, const std::string& url) {
 }
 
 }  // namespace
-
-platform::PermissionDecision on_permission_request(platform::PermissionKind) {
-  return platform::PermissionDecision::Deny;
-}
-
-void on_page_load(const std::string& logs_dir, platform::PageLoadPhase phase,
-                  const std::string& url) {
-  const char* phase_text = phase == platform::PageLoadPhase::Started ? "started" : "finished";
-  append_log_line(logs_dir, std::string("page load ") + phase_text + " " + url);
-}
 
 bool on_navigation(const LinkPolicyState& state, const std::string& url) {
   return keep_in_window(state, url);

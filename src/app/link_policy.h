@@ -7,7 +7,6 @@
 
 #include "core/current_server.h"
 #include "platform/browser_launcher.h"
-#include "platform/web_view.h"
 
 namespace shell {
 
@@ -19,15 +18,6 @@ struct LinkPolicyState {
   SharedHostList auth_host_list;
   platform::BrowserLauncher open_in_browser;
 };
-
-// Every permission is refused, without a prompt. Reading the clipboard too: the engine can let
-// documents read it only all together, frames of other sites included, so no document reads
-// (writing needs no permission and stays allowed).
-platform::PermissionDecision on_permission_request(platform::PermissionKind kind);
-
-// Logs "page load started {url}" or "page load finished {url}".
-void on_page_load(const std::string& logs_dir, platform::PageLoadPhase phase,
-                  const std::string& url);
 
 // True lets an in-app navigation go on; a foreign URL goes to the default browser and is
 // cancelled.

@@ -1,6 +1,8 @@
 #include "app/main_view_spec.h"
 
 #include "app/download_policy.h"
+#include "app/page_load_log.h"
+#include "app/permission_policy.h"
 #include "app/script_message.h"
 #include "core/data_folder.h"
 #include "core/files.h"

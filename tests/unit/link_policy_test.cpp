@@ -9,24 +9,6 @@
 namespace shell {
 namespace {
 
-using platform::PermissionDecision;
-using platform::PermissionKind;
-
-TEST(PermissionPolicy, RefusesEveryKindClipboardReadingIncluded) {
-  for (int value = -1; value <= 20; ++value)
-    EXPECT_EQ(on_permission_request(static_cast<PermissionKind>(value)), PermissionDecision::Deny)
-        << value;
-}
-
-TEST(PageLoad, LogsPhaseAndUrl) {
-  fakes::ScratchFolder logs;
-  on_page_load(logs.path(), platform::PageLoadPhase::Started, "about:blank");
-  on_page_load(logs.path(), platform::PageLoadPhase::Finished, "https://example.com/tavrin/?a=1");
-  EXPECT_EQ(fakes::log_texts(logs.path()),
-            (std::vector<std::string>{"page load started about:blank",
-                                      "page load finished https://example.com/tavrin/?a=1"}));
-}
-
 class LinkPolicy : public ::testing::Test {
  protected:
   std::shared_ptr<fakes::LauncherRecord> launcher_ = std::make_shared<fakes::LauncherRecord>();
