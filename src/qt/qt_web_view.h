@@ -3,7 +3,7 @@
 // The main view: its page, its profile and the navigation state (which load the view expects,
 // the string document it shows, the page-load reports). The roles around it live beside it: the
 // widget's input (view_input), permissions, the ipc channel, pop-ups, downloads and the folders
-// the profile leaves at Qt's default places (profile_folders).
+// the engine makes for the profile at Qt's default places (engine_made_folders).
 
 #include <QObject>
 #include <QPointer>
@@ -19,9 +19,9 @@
 
 #include "platform/web_view.h"
 #include "qt/console_messages.h"
+#include "qt/engine_made_folders.h"
 #include "qt/ipc_channel.h"
 #include "qt/popups.h"
-#include "qt/profile_folders.h"
 #include "qt/view_input.h"
 
 namespace shell::qt {

@@ -1,4 +1,4 @@
-#include "qt/profile_folders.h"
+#include "qt/engine_made_folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
