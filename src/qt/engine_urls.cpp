@@ -14,8 +14,8 @@ bool is_network_url(const QUrl& url) {
   return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
-bool keep_to_engine_schemes(const QUrl& url,
-                            const std::function<bool(const std::string& url)>& navigation) {
+bool on_frame_navigation(const QUrl& url,
+                         const std::function<bool(const std::string& url)>& navigation) {
   static const QStringList kEngineSchemes = {
       QStringLiteral("http"),       QStringLiteral("https"),  QStringLiteral("about"),
       QStringLiteral("data"),       QStringLiteral("blob"),   QStringLiteral("file"),

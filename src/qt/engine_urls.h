@@ -1,7 +1,8 @@
 #pragma once
 
-// URLs between the engine and the shell's handlers: the text the handlers see, and the schemes the
-// engine loads itself (a URL of any other scheme goes to the link policy instead).
+// URLs between the engine and the shell's handlers: the text the handlers see, and a frame's
+// navigation, which the engine makes itself only within its own schemes (a URL of any other scheme
+// goes to the link policy instead).
 
 #include <QUrl>
 
@@ -15,9 +16,10 @@ std::string url_text(const QUrl& url);
 
 bool is_network_url(const QUrl& url);
 
-// True for a URL of a scheme the engine loads itself; any other goes to the link policy
-// (`navigation`, which may hand it to the default browser) and is refused.
-bool keep_to_engine_schemes(const QUrl& url,
-                            const std::function<bool(const std::string& url)>& navigation);
+// Decides a frame's navigation: true for a URL of a scheme the engine loads itself. A URL of any
+// other scheme is handed to the link policy (`navigation`, which may open it in the default
+// browser) and refused.
+bool on_frame_navigation(const QUrl& url,
+                         const std::function<bool(const std::string& url)>& navigation);
 
 }  // namespace shell::qt

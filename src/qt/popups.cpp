@@ -74,7 +74,7 @@ bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/
   // schemes.
   if (is_main_frame)
     return handlers_.navigation(url_text(url));
-  return keep_to_engine_schemes(url, handlers_.navigation);
+  return on_frame_navigation(url, handlers_.navigation);
 }
 
 }  // namespace shell::qt

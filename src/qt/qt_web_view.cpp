@@ -37,7 +37,7 @@ bool MainViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
   // The policy watches top-level documents; frames load as they ask, within the engine's schemes.
   host_->note_navigation(url, is_main_frame);
   if (!is_main_frame)
-    return keep_to_engine_schemes(url, host_->spec_.handlers.navigation);
+    return on_frame_navigation(url, host_->spec_.handlers.navigation);
   return host_->on_main_frame_navigation(url, type);
 }
 
