@@ -4,9 +4,9 @@
 
 namespace shell {
 
-// Every permission is refused, without a prompt. Reading the clipboard too: the engine can let
-// documents read it only all together, frames of other sites included, so no document reads
-// (writing needs no permission and stays allowed).
+// Every permission is refused, without a prompt. No document reads the clipboard either (the
+// page's settings refuse it): the engine can let documents read it only all together, frames of
+// other sites included. Writing needs no permission and stays allowed.
 platform::PermissionDecision on_permission_request(platform::PermissionKind kind);
 
 }  // namespace shell

@@ -11,22 +11,15 @@
 
 namespace shell::platform {
 
-// Permission kinds a page can ask for. The engine raises only some of them (the Qt layer maps its
-// features onto these); the policy has an answer for each.
+// The permissions a page can ask the engine for (the Qt layer maps the engine's features onto
+// these; any feature not named here asks as Unknown). Reading the clipboard is no request: the
+// page's settings refuse it.
 enum class PermissionKind {
-  Unknown = 0,
-  Microphone = 1,
-  Camera = 2,
-  Geolocation = 3,
-  Notifications = 4,
-  OtherSensors = 5,
-  ClipboardRead = 6,
-  MultipleAutomaticDownloads = 7,
-  FileReadWrite = 8,
-  Autoplay = 9,
-  LocalFonts = 10,
-  MidiSystemExclusiveMessages = 11,
-  WindowManagement = 12,
+  Unknown,
+  Microphone,
+  Camera,
+  Geolocation,
+  Notifications,
 };
 
 enum class PermissionDecision { Allow, Deny };

@@ -35,8 +35,7 @@ void apply_permission_policy(
   // user's action). Reading is never granted: Qt 6.4 has one switch for it, script paste, which
   // holds for every document of the page, frames of other sites included, focused or not, and
   // which the Clipboard API's reading needs as well. Reading by the server's own document alone,
-  // in the focused window, cannot be expressed with it, so the policy's clipboard reading is not
-  // asked for and no document reads.
+  // in the focused window, cannot be expressed with it, so no document reads.
   page.settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   page.settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
 
