@@ -45,7 +45,6 @@ void on_app_event(LoopState& state, const AppEvent& event, platform::ControlFlow
 
 void on_loop_event(LoopState& state, const platform::LoopEvent& event,
                    platform::ControlFlow& flow) {
-  flow.set_wait();
   if (std::holds_alternative<platform::CloseRequested>(event)) {
     // With a tray the window only hides and the tray brings it back; without one, closing ends
     // the program.

@@ -13,10 +13,11 @@ struct CloseRequested {};
 
 using LoopEvent = std::variant<CloseRequested, AppEvent>;
 
-// What the loop does after the current event: wait for the next one, or exit with a code.
+// What the loop does after the current event: wait for the next one, or exit with a code. The
+// loop hands its handler a new one for every event, so each event starts at wait and only a
+// handler that asks for the exit ends the loop.
 class ControlFlow {
  public:
-  void set_wait() { exit_ = false; }
   void set_exit(int code) {
     exit_ = true;
     exit_code_ = code;

@@ -35,8 +35,7 @@ struct LoopFixture {
   }
 
   platform::ControlFlow handle(platform::LoopEvent event) {
-    platform::ControlFlow flow;
-    flow.set_exit(42);  // the handler must reset it
+    platform::ControlFlow flow;  // a new one for every event, as the loop makes it
     on_loop_event(state, event, flow);
     return flow;
   }
