@@ -6,7 +6,6 @@
 
 #include <string_view>
 
-#include "core/data_folder.h"
 #include "core/download_name.h"
 #include "core/files.h"
 #include "core/origin.h"

@@ -4,7 +4,6 @@
 #include "app/page_load_log.h"
 #include "app/permission_policy.h"
 #include "app/script_message.h"
-#include "core/data_folder.h"
 #include "core/files.h"
 #include "core/init_scripts.h"
 

@@ -3,11 +3,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "core/ascii.h"
 #include "core/files.h"
-#include "core/os_error.h"
 
 namespace shell {
 namespace {
@@ -15,11 +12,6 @@ namespace {
 bool exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
-}
-
-bool is_folder(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -71,38 +63,6 @@ std::string data_folder_slug(std::string_view text) {
     return "app";
   size_t last = slug.find_last_not_of('-');
   return slug.substr(first, last - first + 1);
-}
-
-Status create_folder_tree(const std::string& path) {
-  // Each prefix that ends before a separator, then the whole path: parents first.
-  for (size_t end = 0; end <= path.size(); ++end) {
-    bool at_component_end = end == path.size()
-                                ? end > 0 && path[end - 1] != '/'
-                                : path[end] == '/' && end > 0 && path[end - 1] != '/';
-    if (!at_component_end)
-      continue;
-    const std::string folder = path.substr(0, end);
-    if (::mkdir(folder.c_str(), 0777) == 0)
-      continue;
-    int error = errno;
-    if (is_folder(folder))
-      continue;
-    // A file where a parent folder is needed: the folders below it cannot exist, which the
-    // system reports as "not a directory" for the path as a whole.
-    if (error == EEXIST && end < path.size())
-      error = ENOTDIR;
-    return Status::fail(os_error_text(error));
-  }
-  return Status::ok();
-}
-
-std::uint16_t instance_port(std::string_view key) {
-  std::uint32_t hash = 0x811C9DC5u;
-  for (char c : key) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x01000193u;
-  }
-  return static_cast<std::uint16_t>(47800 + hash % 200);
 }
 
 }  // namespace shell

@@ -11,6 +11,14 @@
 #include "core/os_error.h"
 
 namespace shell {
+namespace {
+
+bool is_folder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
 
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes) {
   // O_NONBLOCK keeps a FIFO without a writer from blocking the open; only regular files are read,
@@ -60,6 +68,29 @@ Status check_usable_folder(const std::string& path) {
     return Status::fail(os_error_text(ENOTDIR));
   if (::access(path.c_str(), W_OK | X_OK) != 0)
     return Status::fail(os_error_text(errno));
+  return Status::ok();
+}
+
+Status create_folder_tree(const std::string& path) {
+  // Each prefix that ends before a separator, then the whole path: parents first.
+  for (size_t end = 0; end <= path.size(); ++end) {
+    bool at_component_end = end == path.size()
+                                ? end > 0 && path[end - 1] != '/'
+                                : path[end] == '/' && end > 0 && path[end - 1] != '/';
+    if (!at_component_end)
+      continue;
+    const std::string folder = path.substr(0, end);
+    if (::mkdir(folder.c_str(), 0777) == 0)
+      continue;
+    int error = errno;
+    if (is_folder(folder))
+      continue;
+    // A file where a parent folder is needed: the folders below it cannot exist, which the
+    // system reports as "not a directory" for the path as a whole.
+    if (error == EEXIST && end < path.size())
+      error = ENOTDIR;
+    return Status::fail(os_error_text(error));
+  }
   return Status::ok();
 }
 

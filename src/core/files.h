@@ -24,6 +24,10 @@ std::string join_path(std::string_view base, std::string_view component);
 // ("{message} (os error {code})"): missing, not a folder, no access, a read-only medium.
 Status check_usable_folder(const std::string& path);
 
+// Creates `folder` with every missing parent; the file-system error text of the first creation
+// that fails. An existing folder is success.
+Status create_folder_tree(const std::string& folder);
+
 // The folders of the absolute `path`, itself included, that do not exist yet, outermost first.
 std::vector<std::string> missing_folders(const std::string& path);
 

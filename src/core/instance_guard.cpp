@@ -9,11 +9,19 @@
 #include <string_view>
 #include <utility>
 
-#include "core/data_folder.h"
 #include "core/os_error.h"
 #include "core/utf8.h"
 
 namespace shell {
+
+std::uint16_t instance_port(std::string_view key) {
+  std::uint32_t hash = 0x811C9DC5u;
+  for (char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x01000193u;
+  }
+  return static_cast<std::uint16_t>(47800 + hash % 200);
+}
 
 InstanceGuard::InstanceGuard(InstanceGuard&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), port_(other.port_) {}

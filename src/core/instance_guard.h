@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 
 namespace shell {
+
+// 47800 + FNV-1a(key) modulo 200.
+std::uint16_t instance_port(std::string_view key);
 
 // The single-instance socket: a listening TCP socket on 127.0.0.1 at instance_port(data folder),
 // close-on-exec, no address-reuse option. Never accepted on; closed when destroyed.

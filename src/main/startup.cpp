@@ -61,7 +61,7 @@ int run_shell(platform::Platform& platform) {
 
   // 3. Logs folder, created together with the data folder.
   const std::string logs_dir = join_path(data_folder, "logs");
-  if (Status created = create_logs_folder(logs_dir); !created) {
+  if (Status created = create_folder_tree(logs_dir); !created) {
     platform.show_message(manifest.name,
                           "Не удалось создать папку данных " + data_folder + ": " + created.error(),
                           true);

@@ -1,15 +1,10 @@
 #include "core/data_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
-
-#include "core/os_error.h"
 
 #include "fake_platform.h"
 
@@ -158,56 +153,6 @@ TEST(SlugMapChar, MapsEverythingButAsciiLettersAndDigitsToADash) {
   for (char32_t dashed : {U'-', U'_', U'.', U' ', U'/', U'@', U'[', U'`', U'{', U':', U'\0',
                           U'\u00E9', U'\u0416', U'\uFF21', U'\U0001F4DD'}) {
     EXPECT_EQ(slug_map_char(dashed), U'-') << static_cast<uint32_t>(dashed);
-  }
-}
-
-TEST(CreateLogsFolder, CreatesEveryMissingFolderAndAcceptsExistingOnes) {
-  TempFolder folder;
-  const std::string logs = folder / "a/b/c/logs";
-  ASSERT_TRUE(create_logs_folder(logs));
-  EXPECT_TRUE(fs::is_directory(logs));
-  EXPECT_TRUE(create_logs_folder(logs));
-  EXPECT_TRUE(create_logs_folder(folder / "a/b/"));
-  EXPECT_TRUE(create_logs_folder(folder / "a//b2/./logs"));
-  EXPECT_TRUE(fs::is_directory(folder / "a/b2/logs"));
-
-  fs::create_symlink(folder / "a", folder / "link");
-  EXPECT_TRUE(create_logs_folder(folder / "link/b/c/logs"));
-}
-
-TEST(CreateLogsFolder, ReportsTheFirstFailingCreation) {
-  TempFolder folder;
-  std::ofstream(folder / "file") << "x";
-  Status below_file = create_logs_folder(folder / "file/data/logs");
-  ASSERT_FALSE(below_file);
-  EXPECT_EQ(below_file.error(), os_error_text(ENOTDIR)) << "a file where a folder is needed";
-  EXPECT_FALSE(fs::exists(folder / "file/data"));
-
-  Status file_in_place = create_logs_folder(folder / "file");
-  ASSERT_FALSE(file_in_place);
-  EXPECT_EQ(file_in_place.error(), os_error_text(EEXIST));
-
-  if (::geteuid() != 0) {
-    fs::create_directory(folder / "locked");
-    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    Status locked = create_logs_folder(folder / "locked/data/logs");
-    ASSERT_FALSE(locked);
-    EXPECT_EQ(locked.error(), os_error_text(EACCES));
-  }
-}
-
-TEST(InstancePort, IsFnv1aOfTheUtf8KeyModulo200) {
-  const std::pair<std::string, std::uint16_t> cases[] = {
-      {"", 47861},  // the offset basis 0x811C9DC5
-      {"a", 47820}, {"foobar", 47920}, {"/home/u/.local/share/Tavrin", 47912}, {"Заметки", 47802},
-  };
-  for (const auto& [key, port] : cases) {
-    EXPECT_EQ(instance_port(key), port) << key;
-  }
-  for (int i = 0; i < 2000; ++i) {
-    std::uint16_t port = instance_port("/data/" + std::to_string(i));
-    EXPECT_GE(port, 47800);
-    EXPECT_LE(port, 47999);
   }
 }
 

@@ -7,14 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "core/os_error.h"
 #include "fake_platform.h"
 
 namespace shell {
 namespace {
+
+namespace fs = std::filesystem;
 
 using fakes::ScratchFolder;
 
@@ -151,6 +156,41 @@ TEST(CheckUsableFolder, AcceptsFoldersToWriteInAndNamesTheFault) {
             "No such file or directory (os error 2)");
   EXPECT_EQ(check_usable_folder(folder.file("a-file/profile")).error(),
             "Not a directory (os error 20)");
+}
+
+TEST(CreateFolderTree, CreatesEveryMissingFolderAndAcceptsExistingOnes) {
+  ScratchFolder folder;
+  const std::string logs = folder / "a/b/c/logs";
+  ASSERT_TRUE(create_folder_tree(logs));
+  EXPECT_TRUE(fs::is_directory(logs));
+  EXPECT_TRUE(create_folder_tree(logs));
+  EXPECT_TRUE(create_folder_tree(folder / "a/b/"));
+  EXPECT_TRUE(create_folder_tree(folder / "a//b2/./logs"));
+  EXPECT_TRUE(fs::is_directory(folder / "a/b2/logs"));
+
+  fs::create_symlink(folder / "a", folder / "link");
+  EXPECT_TRUE(create_folder_tree(folder / "link/b/c/logs"));
+}
+
+TEST(CreateFolderTree, ReportsTheFirstFailingCreation) {
+  ScratchFolder folder;
+  std::ofstream(folder / "file") << "x";
+  Status below_file = create_folder_tree(folder / "file/data/logs");
+  ASSERT_FALSE(below_file);
+  EXPECT_EQ(below_file.error(), os_error_text(ENOTDIR)) << "a file where a folder is needed";
+  EXPECT_FALSE(fs::exists(folder / "file/data"));
+
+  Status file_in_place = create_folder_tree(folder / "file");
+  ASSERT_FALSE(file_in_place);
+  EXPECT_EQ(file_in_place.error(), os_error_text(EEXIST));
+
+  if (::geteuid() != 0) {
+    fs::create_directory(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    Status locked = create_folder_tree(folder / "locked/data/logs");
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error(), os_error_text(EACCES));
+  }
 }
 
 }  // namespace

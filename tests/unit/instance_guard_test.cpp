@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/data_folder.h"
 #include "core/os_error.h"
 
 namespace shell {
@@ -180,6 +179,21 @@ TEST(InstanceGuard, KeysNonUtf8PathsByTheirLossyText) {
     const std::string prefix = bound->folder.substr(0, bound->folder.size() - c.raw_suffix.size());
     EXPECT_EQ(bound->guard.port(), instance_port(prefix + c.text_suffix)) << c.text_suffix;
     EXPECT_TRUE(find_listening_socket(instance_port(prefix + c.text_suffix)));
+  }
+}
+
+TEST(InstancePort, IsFnv1aOfTheUtf8KeyModulo200) {
+  const std::pair<std::string, std::uint16_t> cases[] = {
+      {"", 47861},  // the offset basis 0x811C9DC5
+      {"a", 47820}, {"foobar", 47920}, {"/home/u/.local/share/Tavrin", 47912}, {"Заметки", 47802},
+  };
+  for (const auto& [key, port] : cases) {
+    EXPECT_EQ(instance_port(key), port) << key;
+  }
+  for (int i = 0; i < 2000; ++i) {
+    std::uint16_t port = instance_port("/data/" + std::to_string(i));
+    EXPECT_GE(port, 47800);
+    EXPECT_LE(port, 47999);
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/data_folder.h"
 #include "core/instance_guard.h"
 #include "fake_platform.h"
 
