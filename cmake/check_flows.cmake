@@ -1,0 +1,52 @@
+cmake_minimum_required(VERSION 3.25)
+
+# Fails when docs/flows.md names a hop `path:function` whose file does not define that function,
+# so that a renamed or moved function cannot leave the map pointing at nothing.
+#   cmake -DROOT=<repo> -P check_flows.cmake
+# A definition is, in a JavaScript file, a top-level `function name(` (async or not); in a C++
+# file, `Class::method(`, or a method defined in the body of `class Class` or `struct Class`, or
+# for a plain name a line that starts a declaration at namespace level with `name(` or `name =`.
+file(READ "${ROOT}/docs/flows.md" map)
+string(REGEX MATCHALL "`[A-Za-z0-9_./-]+\\.(cpp|h|js):[A-Za-z_][A-Za-z0-9_:]*`" hops "${map}")
+if(NOT hops)
+  message(FATAL_ERROR "docs/flows.md names no hop")
+endif()
+list(REMOVE_DUPLICATES hops)
+
+set(missing "")
+foreach(hop IN LISTS hops)
+  string(REGEX REPLACE "^`([^:`]+):(.*)`$" "\\1" path "${hop}")
+  string(REGEX REPLACE "^`([^:`]+):(.*)`$" "\\2" name "${hop}")
+  if(NOT EXISTS "${ROOT}/${path}")
+    string(APPEND missing "\n  ${hop}: no such file")
+    continue()
+  endif()
+  file(READ "${ROOT}/${path}" source)
+  set(source "\n${source}")
+  set(found FALSE)
+  if(path MATCHES "\\.js$")
+    if(source MATCHES "\n(async )?function ${name}\\(")
+      set(found TRUE)
+    endif()
+  elseif(name MATCHES "^(.+)::([^:]+)$")
+    set(class "${CMAKE_MATCH_1}")
+    set(method "${CMAKE_MATCH_2}")
+    if(source MATCHES "[^A-Za-z0-9_]${class}::${method}\\(")
+      set(found TRUE)
+    else()
+      string(REGEX MATCH "\n(class|struct) ${class}[^A-Za-z0-9_;].*" body "${source}")
+      if(body MATCHES "[ \n~]${method}\\([^;{]*\\)[^;{]*{")
+        set(found TRUE)
+      endif()
+    endif()
+  elseif(source MATCHES "\n[A-Za-z][^\n;]* ${name}(\\(| =)")
+    set(found TRUE)
+  endif()
+  if(NOT found)
+    string(APPEND missing "\n  ${hop}: not defined there")
+  endif()
+endforeach()
+
+if(missing)
+  message(FATAL_ERROR "docs/flows.md names hops that do not exist:${missing}")
+endif()
