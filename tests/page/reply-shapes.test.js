@@ -3,7 +3,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { usePageSuite, probeGet, readStorage, eventually, nextFrames } from './harness.js';
+import { usePageSuite, probeGet, probeCall, readStorage, eventually, nextFrames, openEditorWith } from './harness.js';
 
 const UNREAD = 'Не удалось прочитать заметку: Заметка не найдена';
 const UNREAD_BANNER = 'Не удалось прочитать заметки: Заметка не найдена';
@@ -29,6 +29,23 @@ const MALFORMED = [
 // What a whole note may lack: its title and its folder (none). (A missing revision is the store
 // test's.)
 const withoutOptional = ({ title, folder, ...rest }) => rest;
+
+// How a save reply is spoilt, for the editor of a new note, of an existing one or both, and which
+// member the page misses in it.
+const SPOILT_SAVES = [
+  ['no id', ['new', 'existing'], 'id', ({ id, ...rest }) => rest],
+  ['a null id', ['new', 'existing'], 'id', (reply) => ({ ...reply, id: null })],
+  ['a number for the id', ['new', 'existing'], 'id', (reply) => ({ ...reply, id: 7 })],
+  ['an empty id', ['new', 'existing'], 'id', (reply) => ({ ...reply, id: '' })],
+  ['the id of another note', ['existing'], 'id', (reply) => ({ ...reply, id: `${reply.id}x` })],
+  ['a text for the answer', ['new'], 'id', () => 'x'],
+  ['a text for the revision', ['new', 'existing'], 'revision', (reply) => ({ ...reply, revision: String(reply.revision) })],
+  ['a null revision', ['new', 'existing'], 'revision', (reply) => ({ ...reply, revision: null })],
+];
+const SAVE_FAILED = {
+  id: 'Не удалось сохранить: Некорректный ответ notes: нет id сохранённой заметки',
+  revision: 'Не удалось сохранить: Некорректный ответ notes: версия заметки не число',
+};
 
 const toastText = (page) => page.$eval('#toast', (t) => t.textContent);
 const banner = (page) => page.$eval('#error', (e) => (e.classList.contains('show') ? e.textContent : ''));
@@ -186,6 +203,42 @@ describe('replies of the wrong shape', () => {
     // The copy of the note without title takes the list's title.
     const copies = server.notesOf('alice').slice(before);
     assert.deepEqual(copies.map((n) => [n.title, n.body, n.tags, n.folder]), [['без необязательного', 'тело без заголовка', ['a'], '']]);
+  });
+
+  it('takes a save answer without the saved note\'s id, or with a revision that is no number, for a failed save', async () => {
+    const fields = (page) => page.evaluate(() =>
+      ['modalTitle', 'editTitle', 'editFolder', 'editTags', 'editBody'].map((id) => {
+        const node = document.getElementById(id);
+        return 'value' in node ? node.value : node.textContent;
+      }));
+    for (const kind of ['new', 'existing']) {
+      const { page, seeded } = await openAccount([{ title: 'Заметка', body: 'текст' }]);
+      await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[0].id, { message: 'the selection' });
+      for (const [name, kinds, member, change] of SPOILT_SAVES) {
+        if (!kinds.includes(kind)) continue;
+        const label = `${kind}: ${name}`;
+        const base = kind === 'new' ? null : await probeGet(page, 'selectedNote');
+        await openEditorWith(page, () => page.click(kind === 'new' ? '#newNote' : '#detail .actions .btn.primary'));
+        await page.focus('#editBody');
+        await page.keyboard.press('Control+End');
+        await page.keyboard.type(` ${name}`);
+        const typed = await fields(page);
+        const rule = server.fail({ action: 'save', times: 1, rewrite: (reply) => change(reply) });
+        await page.$eval('#toast', (t) => { t.textContent = ''; });
+        await page.keyboard.press('Control+Enter');
+        await eventually(async () => (await toastText(page)) === SAVE_FAILED[member], { message: label });
+        assert.equal(rule.hits, 1, label);
+        // The editor stays what it was, with the text: a new note's is no editor of some note, so
+        // the failure is all that follows; a changed note's keeps the revision it started from.
+        assert.equal(await editorOpen(page), true, label);
+        assert.deepEqual(await fields(page), typed, label);
+        const editing = await probeGet(page, 'editingNote');
+        assert.deepEqual(editing && [editing.id, editing.revision], base && [base.id, base.revision], label);
+        await page.keyboard.press('Escape');
+        // The server took the save: the next case edits the note as it is now.
+        if (kind === 'existing') await probeCall(page, 'selectNote', seeded[0].id);
+      }
+    }
   });
 
   it('takes a list reply without its notes for a failed refresh: banner, list, selection and cache kept', async () => {

@@ -185,12 +185,28 @@ async function sendEditorSave(session, fields, mode) {
       request.id = base.id;
       request.expected_revision = mode === "over" ? (await fetchNote(base.id)).revision : base.revision;
     }
-    reply = await notesCall(request);
+    reply = checkedSaveReply(await notesCall(request), request.id);
   } catch (err) {
     editorSaveFailed(session, fields, err, base);
     return;
   }
   await editorSaved(session, fields, request, mode, reply, chosen);
+}
+
+// The answer to a save of note `id` (undefined for a new note), when it has its documented shape:
+// the saved note's `id`, a non-empty text and, for a note changed, the one sent; and a `revision`,
+// when there is one, that is a number. Anything else fails the save, as a lost answer does: the
+// page cannot tell which note now holds the text, nor from which revision to save it next, and an
+// editor of a new note that went on without the id would make another note at its next save. The
+// text stays in the editor, and the failure is said.
+function checkedSaveReply(reply, id) {
+  const named = Boolean(reply) && typeof reply.id === "string" && reply.id !== "" &&
+    (id === undefined || reply.id === id);
+  if (!named) throw new Error("Некорректный ответ notes: нет id сохранённой заметки");
+  if (reply.revision !== undefined && !Number.isFinite(reply.revision)) {
+    throw new Error("Некорректный ответ notes: версия заметки не число");
+  }
+  return reply;
 }
 
 function editorSaveFailed(session, fields, err, base) {
@@ -205,12 +221,12 @@ function editorSaveFailed(session, fields, err, base) {
   else if (!editorSession && !signIn) showEditor(session, fields);
 }
 
-// The save of the fields `sent`, as `request`, went through. The session now changes the saved note
-// at its new revision; its editor closes only while it is open and its fields still hold what was
-// sent.
+// The save of the fields `sent`, as `request`, went through, as `reply` (checkedSaveReply) says.
+// The session now changes the saved note at its new revision; its editor closes only while it is
+// open and its fields still hold what was sent.
 async function editorSaved(session, sent, request, mode, reply, chosen) {
   const base = request.id === undefined ? null : session.note;
-  const id = reply && typeof reply.id === "string" && reply.id ? reply.id : base ? base.id : null;
+  const id = reply.id;
   const wasOpen = session === editorSession;
   const closes = wasOpen && sameFields(editorFields(), sent);
   const saved = Object.assign({}, base, {
@@ -219,9 +235,9 @@ async function editorSaved(session, sent, request, mode, reply, chosen) {
     folder: request.folder,
     tags: request.tags,
     body: request.body,
-    revision: reply && typeof reply.revision === "number" ? reply.revision : undefined,
+    revision: reply.revision,
   });
-  setSessionNote(session, id ? saved : null);
+  setSessionNote(session, saved);
   session.unchanged = sent;
   session.conflict = false;
   if (session.keepsDraft) {
@@ -233,11 +249,11 @@ async function editorSaved(session, sent, request, mode, reply, chosen) {
   clearSearch();
   await refreshNotes(false);
   // The saved note is shown unless the user chose another one while the save ran.
-  if (id && selectedId === chosen) await selectNote(id);
+  if (selectedId === chosen) await selectNote(id);
   // A reply without the new revision: the note as read back gives it, while it holds what was
   // sent (a note changed since is left to the next save's refusal). Only a session still in use
   // needs it.
-  if (id && saved.revision === undefined && (session === editorSession || session.pending > 1)) {
+  if (saved.revision === undefined && (session === editorSession || session.pending > 1)) {
     saved.revision = await revisionHolding(id, saved);
   }
   const what = mode === "copy" ? "Заметка сохранена как копия" : base ? "Заметка обновлена" : "Заметка сохранена";
