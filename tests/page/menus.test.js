@@ -285,6 +285,111 @@ describe('context menus', () => {
     assert.deepEqual(await marked(page), ['дом']);
   });
 
+  // Waits for the editor's delayed focus on its title field.
+  const editorFocused = (page) => eventually(() => page.evaluate(() => document.activeElement?.id === 'editTitle'),
+    { message: 'the editor' });
+  const focusOn = (page, place) => eventually(async () => (await focusAt(page)) === place, { message: `the focus on ${place}` });
+
+  it('leaves the focus, when an editor opened from the keys closes, on the saved note\'s row, else back where it was', async () => {
+    const { page, subject, seeded } = await pageWith(notesFixture);
+    const menuOf = (container, note) => `${container} [data-note-id="${note.id}"] .item-menu`;
+
+    // Escape: back on the "⋯" that opened the menu.
+    await runFromKeys(page, menuOf('#list', seeded[1]), 'Изменить');
+    await editorFocused(page);
+    await page.keyboard.press('Escape');
+    await focusOn(page, '⋯ Вторая');
+
+    // A save: on the saved note's row, which has the mark; the keys go on from there.
+    await runFromKeys(page, menuOf('#list', seeded[1]), 'Изменить теги');
+    await editorFocused(page);
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('End');
+    await page.keyboard.type(', новый');
+    await page.keyboard.press('Control+Enter');
+    await focusOn(page, 'note Вторая');
+    assert.deepEqual(server.notesOf(subject).find((n) => n.id === seeded[1].id).tags, ['work', 'дом', 'новый']);
+    assert.deepEqual(await marked(page), ['Вторая']);
+    await page.keyboard.press('ArrowDown');
+    assert.deepEqual(await marked(page), ['Третья']);
+
+    // Escape after the list was drawn anew under the editor: on the note's row, the "⋯" being gone.
+    await runFromKeys(page, menuOf('#list', seeded[0]), 'Изменить');
+    await editorFocused(page);
+    await page.evaluate((id) => { window.openedFrom = document.querySelector(`#list [data-note-id="${id}"] .item-menu`); }, seeded[0].id);
+    server.store.handle(subject, { action: 'save', id: seeded[2].id, body: 'три, изменено', source: 'page', expected_revision: 1 });
+    await probeCall(page, 'refreshNotes', false);
+    assert.equal(await page.evaluate(() => window.openedFrom.isConnected), false);
+    await page.keyboard.press('Escape');
+    await focusOn(page, 'note Без названия');
+
+    // "+ Новая заметка": Escape gives it the focus back; a save gives the focus to the new note's row.
+    await page.focus('#newNote');
+    await page.keyboard.press('Enter');
+    await editorFocused(page);
+    await page.keyboard.press('Escape');
+    await focusOn(page, 'BUTTON + Новая заметка');
+    await page.keyboard.press('Enter');
+    await editorFocused(page);
+    await page.keyboard.type('Четвёртая');
+    await page.keyboard.press('Control+Enter');
+    await focusOn(page, 'note Четвёртая');
+
+    // The folder menu's "Новая заметка": the new note's row in the tree.
+    const folderMenu = '#folderList .folder-node:has(> [data-folder="a"]) .item-menu';
+    await showMode(page, '#modeFolders');
+    await runFromKeys(page, folderMenu, 'Новая заметка');
+    await editorFocused(page);
+    await page.keyboard.press('Escape');
+    await focusOn(page, '⋯ a');
+    await runFromKeys(page, folderMenu, 'Новая заметка');
+    await editorFocused(page);
+    await page.keyboard.type('В папке a');
+    await page.keyboard.press('Control+Enter');
+    await focusOn(page, 'note В папке a');
+    assert.equal(server.notesOf(subject).at(-1).folder, 'a');
+  });
+
+  it('leaves the focus where the user put it while a save ran, and on the note\'s pane when the list is hidden', async () => {
+    const { page, seeded } = await pageWith(notesFixture);
+    // No poll may load the list in the save's place.
+    await probeCall(page, 'stopPolling');
+    const menu = `#list [data-note-id="${seeded[1].id}"] .item-menu`;
+    const cases = [
+      ['the search field', () => page.click('#search'), 'INPUT'],
+      ['the view dialog', () => page.click('#viewSettings'), 'BUTTON ⚙'],
+    ];
+    for (const [name, elsewhere, place] of cases) {
+      await runFromKeys(page, menu, 'Изменить');
+      await editorFocused(page);
+      await page.keyboard.type(' ещё');
+      const held = server.fail({ action: 'list', times: 1, hang: true });
+      await page.keyboard.press('Control+Enter');
+      await eventually(() => held.hits === 1, { message: `the reload after the save (${name})` });
+      await elsewhere();
+      held.release();
+      await eventually(async () => (await toastText(page)) === 'Заметка обновлена', { message: `the save (${name})` });
+      assert.equal(await focusAt(page), place, name);
+      await page.keyboard.press('Escape');
+      await page.$eval('#toast', (t) => { t.textContent = ''; });
+    }
+
+    // The list hidden: the note's pane after a save; Escape goes back to "Редактировать".
+    await page.click('#hideLeft');
+    const edit = '#detail .actions .btn.primary';
+    await page.focus(edit);
+    await page.keyboard.press('Enter');
+    await editorFocused(page);
+    await page.keyboard.press('Escape');
+    await focusOn(page, 'BUTTON Редактировать');
+    await page.keyboard.press('Enter');
+    await editorFocused(page);
+    await page.keyboard.type(' и ещё');
+    await page.keyboard.press('Control+Enter');
+    await focusOn(page, 'detail');
+  });
+
   it('opens a focused row\'s menu with the context-menu key or Shift+F10, its first item focused', async () => {
     const { page, seeded } = await pageWith(notesFixture);
     const selected = await probeGet(page, 'selectedId');

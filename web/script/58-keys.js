@@ -6,7 +6,8 @@
 // mark. The keys count only while the sidebar is the side of the page that was pressed or focused
 // last. The rows' renderers hand the input focus back to a rebuilt row through focusedRow and
 // refocusRow, and put the mark back through restoreLeftNav; after a keyboard action elsewhere (a
-// menu's item) focusRowAfterAction and focusPaneAfterAction put the focus where the work goes on.
+// menu's item, the editor's closing) focusRowAfterAction and focusPaneAfterAction put the focus
+// where the work goes on.
 
 // State owned here.
 let sidebarActive = false; // the sidebar was pressed or focused last, so its keys apply

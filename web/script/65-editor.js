@@ -47,9 +47,10 @@ function isEditorOpen() {
 // One opening of the editor: the note it changes (`note`, null for a new note), the field texts
 // that hold nothing unsaved (`unchanged`: as opened or last saved; null when unknown), its saves in
 // order (`saves`, `pending`), whether its last save was refused because the note changed
-// (`conflict`), and whether the session storage holds its fields (`keepsDraft`).
+// (`conflict`), whether the session storage holds its fields (`keepsDraft`), and the element that
+// held the focus as it opened (`opener`), which gets the focus back when it is closed unsaved.
 function newEditorSession(note, unchanged) {
-  return { note, unchanged, saves: Promise.resolve(), pending: 0, conflict: false, keepsDraft: false };
+  return { note, unchanged, saves: Promise.resolve(), pending: 0, conflict: false, keepsDraft: false, opener: null };
 }
 
 // The field texts as typed.
@@ -84,6 +85,7 @@ function openEditor(existing) {
 
 // Opens the dialog as `session` with `fields` in it.
 function showEditor(session, fields) {
+  session.opener = focusBeforeEditor(editorSession);
   editorSession = session;
   setSessionNote(session, session.note);
   const body = $("editBody");
@@ -105,7 +107,10 @@ function showEditor(session, fields) {
 // discards them or follows their save, a copy kept for a sign-in goes with them.
 function closeEditor() {
   cancelPreviewFrame();
-  $("modal").classList.add("hidden");
+  const modal = $("modal");
+  modal.classList.add("hidden");
+  // A field of the hidden dialog would hold the focus until the next layout.
+  if (modal.contains(document.activeElement)) document.activeElement.blur();
   // The sign-in gate, when it shows, keeps the page from scrolling.
   if (!isLoginGateShown()) document.body.classList.remove("modal-open");
   if (editorSession && editorSession.keepsDraft) {
@@ -116,13 +121,43 @@ function closeEditor() {
   editingNote = null;
 }
 
+// The element that has the focus as the editor opens, outside the editor; an editor opened over
+// another one takes that one's.
+function focusBeforeEditor(previous) {
+  const focused = document.activeElement;
+  if (focused && focused !== document.body && !$("modal").contains(focused)) return focused;
+  return previous ? previous.opener : null;
+}
+
+// Closing without saving (Escape, "Отмена", the backdrop) gives the focus back to where it was as
+// the editor opened, so that the keys go on from there instead of from the top of the page.
+function dismissEditor() {
+  const session = editorSession;
+  closeEditor();
+  if (session) focusAfterEditor(session.opener, session.note ? session.note.id : null);
+}
+
+// Once the editor has closed, the focus, which a closed dialog's field cannot keep, goes to
+// `opener` while that still takes it, else to the row of note `noteId` (null: none) or the mode's
+// active row, else, with the list hidden, to the shown note's pane. It stays where the user has
+// put it meanwhile, and while a dialog holds the page.
+function focusAfterEditor(opener, noteId) {
+  if (!focusMayMoveFrom(null)) return;
+  if (opener && opener.isConnected) {
+    opener.focus({ preventScroll: true });
+    if (document.activeElement === opener) return;
+  }
+  focusRowAfterAction(noteId === null ? null : { noteId: textOf(noteId), part: null }, null);
+  if (document.activeElement === document.body) focusPaneAfterAction(null);
+}
+
 // The editor's keys, the first handler of the page's one document key listener (onPageKeydown):
 // Escape closes it and Ctrl+Enter or Cmd+Enter saves, while it is open and not under the sign-in
 // gate (Escape there would discard what the sign-in is to bring back). It never prevents the
 // default.
 function onEditorKeydown(event) {
   if (!isEditorOpen() || isLoginGateShown()) return;
-  if (event.key === "Escape") closeEditor();
+  if (event.key === "Escape") dismissEditor();
   else if ((event.ctrlKey || event.metaKey) && event.key === "Enter") saveEditor();
 }
 
@@ -223,7 +258,8 @@ function editorSaveFailed(session, fields, err, base) {
 
 // The save of the fields `sent`, as `request`, went through, as `reply` (checkedSaveReply) says.
 // The session now changes the saved note at its new revision; its editor closes only while it is
-// open and its fields still hold what was sent.
+// open and its fields still hold what was sent, and the focus then goes on from the saved note's
+// row, as after opening the note.
 async function editorSaved(session, sent, request, mode, reply, chosen) {
   const base = request.id === undefined ? null : session.note;
   const id = reply.id;
@@ -250,6 +286,7 @@ async function editorSaved(session, sent, request, mode, reply, chosen) {
   await refreshNotes(false);
   // The saved note is shown unless the user chose another one while the save ran.
   if (selectedId === chosen) await selectNote(id);
+  if (closes) focusAfterEditor(null, id);
   // A reply without the new revision: the note as read back gives it, while it holds what was
   // sent (a note changed since is left to the next save's refusal). Only a session still in use
   // needs it.

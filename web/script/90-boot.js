@@ -127,11 +127,11 @@ function bind() {
   listen("folderList", "click", onFolderTreeClick);
   listen("tagList", "click", onTagTreeClick);
   listen("detail", "click", chipClick);
-  listen("modalCancel", "click", closeEditor);
+  listen("modalCancel", "click", dismissEditor);
   listen("modalSave", "click", saveEditor);
   listen("conflictOverwrite", "click", saveOverNewer);
   listen("conflictCopy", "click", saveAsCopy);
-  closeOnBackdrop("modal", closeEditor);
+  closeOnBackdrop("modal", dismissEditor);
   listen("editBody", "input", schedulePreview);
   listen("editBody", "scroll", followEditorScroll);
   for (const tool of document.querySelectorAll("[data-md]")) {
