@@ -52,10 +52,43 @@ struct StartupFixture {
   std::string logs_dir() const { return data_folder + "/logs"; }
 };
 
+const char kAlreadyRunning[] =
+    "Tavrin уже запущено.\n\nЗакройте другое окно приложения и попробуйте снова.";
+
+// A run of the program on a fixture, and the run's exit code.
+struct StartupRun {
+  std::unique_ptr<StartupFixture> fixture;
+  int code = 0;
+};
+
+// Runs the program on a fixture that `prepare` has set up. The instance port is one of 200 on the
+// machine, and other processes (tests running beside this one) bind ports there too: one may take
+// the fixture's port between its check and the program's own bind, and the program rightly stops
+// as a second instance. Such a run tells nothing of the case, so it is made again on a new folder.
+template <typename Prepare>
+StartupRun run_on_fresh_folder(Prepare prepare) {
+  constexpr int kAttempts = 20;
+  for (int attempt = 1;; ++attempt) {
+    StartupRun run{std::make_unique<StartupFixture>()};
+    prepare(*run.fixture);
+    run.code = run_shell(run.fixture->platform);
+    const auto& messages = run.fixture->platform.messages;
+    const bool port_taken = std::any_of(messages.begin(), messages.end(), [](const auto& message) {
+      return message.text == kAlreadyRunning;
+    });
+    if (!port_taken || attempt == kAttempts)
+      return run;
+  }
+}
+
+StartupRun run_on_fresh_folder() {
+  return run_on_fresh_folder([](StartupFixture&) {});
+}
+
 TEST(Startup, BuildsEverythingInOrderAndHandsOverToTheLoop) {
-  StartupFixture fixture;
-  const int code = run_shell(fixture.platform);
-  EXPECT_EQ(code, fakes::FakeEventLoop::kIdleExit) << "the loop ran and is waiting for events";
+  const StartupRun run = run_on_fresh_folder();
+  const StartupFixture& fixture = *run.fixture;
+  EXPECT_EQ(run.code, fakes::FakeEventLoop::kIdleExit) << "the loop ran and is waiting for events";
 
   EXPECT_EQ(fixture.platform.calls,
             (std::vector<std::string>{"create_event_loop", "create_window", "browser_launcher",
@@ -104,27 +137,28 @@ TEST(Startup, BuildsEverythingInOrderAndHandsOverToTheLoop) {
 }
 
 TEST(Startup, CloseRequestHidesWithTrayAndQuitsWithoutOne) {
-  StartupFixture with_tray;
-  run_shell(with_tray.platform);
-  platform::ControlFlow flow = with_tray.platform.loop->dispatch(platform::CloseRequested{});
+  const StartupRun with_tray = run_on_fresh_folder();
+  FakePlatform& tray_platform = with_tray.fixture->platform;
+  ASSERT_TRUE(tray_platform.loop->ran);
+  platform::ControlFlow flow = tray_platform.loop->dispatch(platform::CloseRequested{});
   EXPECT_FALSE(flow.is_exit());
-  EXPECT_FALSE(with_tray.platform.window->visible);
+  EXPECT_FALSE(tray_platform.window->visible);
 
-  StartupFixture without_tray;
-  without_tray.platform.tray_unavailable = true;
-  run_shell(without_tray.platform);
-  flow = without_tray.platform.loop->dispatch(platform::CloseRequested{});
+  const StartupRun without_tray = run_on_fresh_folder(
+      [](StartupFixture& fixture) { fixture.platform.tray_unavailable = true; });
+  ASSERT_TRUE(without_tray.fixture->platform.loop->ran);
+  flow = without_tray.fixture->platform.loop->dispatch(platform::CloseRequested{});
   EXPECT_TRUE(flow.is_exit());
   EXPECT_EQ(flow.exit_code(), 0);
-  EXPECT_EQ(without_tray.log().size(), 4u) << "a missing tray is not logged";
+  EXPECT_EQ(without_tray.fixture->log().size(), 4u) << "a missing tray is not logged";
 }
 
 TEST(Startup, InitialNavigationRefusedIsLoggedAndTheLoopStillRuns) {
-  StartupFixture fixture;
-  fixture.platform.web_view->navigate_error = "WebView error: refused";
-  run_shell(fixture.platform);
-  EXPECT_EQ(fixture.log().back(), "initial navigation failed: WebView error: refused");
-  EXPECT_TRUE(fixture.platform.loop->ran);
+  const StartupRun run = run_on_fresh_folder([](StartupFixture& fixture) {
+    fixture.platform.web_view->navigate_error = "WebView error: refused";
+  });
+  EXPECT_EQ(run.fixture->log().back(), "initial navigation failed: WebView error: refused");
+  EXPECT_TRUE(run.fixture->platform.loop->ran);
 }
 
 TEST(Startup, ChoosesTheServerAddress) {
@@ -199,8 +233,7 @@ TEST(Startup, SecondInstanceShowsTheInformationBoxAfterLoggingTwoLines) {
   ASSERT_TRUE(running) << running.error();
   EXPECT_EQ(run_shell(fixture.platform), 0);
   ASSERT_EQ(fixture.platform.messages.size(), 1u);
-  EXPECT_EQ(fixture.platform.messages[0].text,
-            "Tavrin уже запущено.\n\nЗакройте другое окно приложения и попробуйте снова.");
+  EXPECT_EQ(fixture.platform.messages[0].text, kAlreadyRunning);
   EXPECT_FALSE(fixture.platform.messages[0].is_error);
   EXPECT_EQ(fixture.log(),
             (std::vector<std::string>{"app: Tavrin", "server: http://127.0.0.1:3000/tavrin/"}));
@@ -208,27 +241,31 @@ TEST(Startup, SecondInstanceShowsTheInformationBoxAfterLoggingTwoLines) {
 }
 
 TEST(Startup, WindowAndWebViewFailuresShowTheirBoxesAndReleaseTheGuard) {
-  StartupFixture window_fails;
-  window_fails.platform.window_error = "no display";
-  EXPECT_EQ(run_shell(window_fails.platform), 0);
+  const StartupRun window_run = run_on_fresh_folder(
+      [](StartupFixture& fixture) { fixture.platform.window_error = "no display"; });
+  const StartupFixture& window_fails = *window_run.fixture;
+  EXPECT_EQ(window_run.code, 0);
   ASSERT_EQ(window_fails.platform.messages.size(), 1u);
   EXPECT_EQ(window_fails.platform.messages[0].text, "Не удалось открыть окно: no display");
   EXPECT_TRUE(window_fails.platform.messages[0].is_error);
   EXPECT_FALSE(window_fails.platform.loop->ran);
   EXPECT_TRUE(bind_instance_socket(window_fails.data_folder)) << "the guard was released";
 
-  StartupFixture view_fails;
-  view_fails.platform.web_view_error = "engine missing";
-  EXPECT_EQ(run_shell(view_fails.platform), 0);
+  const StartupRun view_run = run_on_fresh_folder(
+      [](StartupFixture& fixture) { fixture.platform.web_view_error = "engine missing"; });
+  const StartupFixture& view_fails = *view_run.fixture;
+  EXPECT_EQ(view_run.code, 0);
   ASSERT_EQ(view_fails.platform.messages.size(), 1u);
   EXPECT_EQ(view_fails.platform.messages[0].text, "Не удалось создать WebView: engine missing");
   EXPECT_TRUE(view_fails.platform.window->destroyed);
   EXPECT_FALSE(view_fails.platform.loop->ran);
   EXPECT_EQ(view_fails.log().back(), "webview: sandbox ON");
 
-  StartupFixture engine_fails;
-  engine_fails.platform.engine_error = "too many browser arguments";
-  EXPECT_EQ(run_shell(engine_fails.platform), 0);
+  const StartupRun engine_run = run_on_fresh_folder([](StartupFixture& fixture) {
+    fixture.platform.engine_error = "too many browser arguments";
+  });
+  const StartupFixture& engine_fails = *engine_run.fixture;
+  EXPECT_EQ(engine_run.code, 0);
   ASSERT_EQ(engine_fails.platform.messages.size(), 1u);
   EXPECT_EQ(engine_fails.platform.messages[0].text,
             "Не удалось создать WebView: too many browser arguments");
