@@ -1,18 +1,19 @@
-// Benchmark: typing in the note editor on a long note (150 KB of typical Markdown with headings,
-// lists, checklists with due dates, quotes and code). Keys arrive at a typist's pace whether or
-// not the page keeps up, at the start, in the middle and at the end of the text; for each key it
-// measures how long it waited, from the key's creation to the end of the page's handling of its
-// input, and it traces the page's main thread for its tasks while typing and in the second
-// after. Side by side in one run: the text field alone (the engine's own cost), the whole
-// preview drawn at every key (as the editor used to, once, in the middle), and the editor as
-// built. Not a test: it prints its figures.
+// Benchmark: typing in the note editor on two long notes of 150 KB: one of typical Markdown
+// (headings, lists, checklists with due dates, quotes and code), and one of many short sections
+// written close (no blank lines), each with a small table and a short code block (many short
+// lines). Keys arrive at a typist's pace whether or not the page keeps up, at the start, in the
+// middle and at the end of the text; for each key it measures how long it waited, from the key's
+// creation to the end of the page's handling of its input, and it traces the page's main thread
+// for its tasks while typing and in the second after. Side by side in one run: the text field
+// alone (the engine's own cost), the whole preview drawn at every key (as the editor used to, once
+// per note, in the middle), and the editor as built. Not a test: it prints its figures.
 //   node tests/bench/editor.bench.js [--keys N] [--interval MS] [--runs N] [--compare PAGE.html]
 // --compare adds the editor of another assembled page (for instance one built from an older
 // tree) to the same run, beside a text field of its own page.
 import { readFileSync } from 'node:fs';
 import { launchBrowser, startPageServer, openPage, waitForBoot } from '../page/harness.js';
 import { startNotesServer } from '../server/notes-server.js';
-import { option, quantile, median, machineLoad } from './helpers.js';
+import { option, quantile, median, machineLoad, noteText } from './helpers.js';
 
 const KEYS = option('--keys', 60);
 const INTERVAL_MS = option('--interval', 50);
@@ -24,55 +25,18 @@ const AFTER_MS = 1000; // the second after the last key, when the page catches u
 // Where the caret is put: the end of the first line, of the line nearest the middle, of the text.
 const PLACES = [['start', 'at the start'], ['middle', 'in the middle'], ['end', 'at the end']];
 
-// A long note of typical content; the pseudo-random source takes the upper bits, whose period is
-// long enough for varied blocks.
-function longNote(size) {
-  let seed = 20240611;
-  const rand = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return (seed >>> 8) % n;
-  };
-  const words = ['заметка', 'план', 'встреча', 'проект', 'купить', 'молоко', 'отчёт', 'идея', 'code',
-    'review', 'deploy', 'server', 'задача', 'сегодня', 'завтра', 'snake_case', 'a<b'];
-  const word = () => {
-    const w = words[rand(words.length)];
-    switch (rand(20)) {
-      case 0: return `**${w}**`;
-      case 1: return `*${w}*`;
-      case 2: return `\`${w}\``;
-      case 3: return `[${w}](https://example.com/${w})`;
-      case 4: return `~~${w}~~`;
-      default: return w;
-    }
-  };
-  const sentence = () => Array.from({ length: 5 + rand(10) }, word).join(' ') + '.';
-  const blocks = [];
-  let length = 0;
-  for (let i = 0; length < size; i++) {
-    let block;
-    switch (rand(7)) {
-      case 0: block = `## Раздел ${i}`; break;
-      case 1: block = Array.from({ length: 2 + rand(4) }, () => `- ${sentence()}`).join('\n'); break;
-      case 2:
-        block = Array.from({ length: 2 + rand(5) }, () => {
-          const due = rand(2) ? ` @due(2025-${String(1 + rand(12)).padStart(2, '0')}-${String(1 + rand(28)).padStart(2, '0')})` : '';
-          return `- [${rand(3) ? ' ' : 'x'}] ${sentence()}${due}`;
-        }).join('\n');
-        break;
-      case 3: block = `> ${sentence()}\n> ${sentence()}`; break;
-      case 4: block = '```js\nconst total = items.reduce((a, b) => a + b, 0);\nconsole.log(total);\n```'; break;
-      default: block = Array.from({ length: 1 + rand(3) }, sentence).join('\n');
-    }
-    blocks.push(block);
-    length += block.length + 2;
-  }
-  return blocks.join('\n\n').slice(0, size);
-}
+// The notes typed in, each from its own seed: typical content, and short sections.
+const NOTES = [
+  ['Длинная заметка', 'typical Markdown', (text) => text.ofSize(NOTE_SIZE, text.block)],
+  ['Заметка из разделов', 'short sections with a table and code, no blank lines', (text) => text.ofSize(NOTE_SIZE, text.section, '\n')],
+].map(([title, label, write], i) => ({ title, label, body: write(noteText(20240611 + i)) }));
 
 // Opens the note in the editor, with the caret at its place and in view (as where one reads
 // before typing: the preview follows the text there).
-async function openEditorOn(page, place) {
-  await page.click('#list .note-item');
+async function openEditorOn(page, note, place) {
+  await page.click(`#list .note-item:has-text("${note.title}")`);
+  // A compared page carries no probe: the detail pane tells which note it shows.
+  await page.waitForFunction((title) => document.querySelector('#detail .detail-title-text')?.textContent === title, note.title);
   await page.waitForSelector('#detail .actions button');
   await page.click('#detail .actions button:has-text("Редактировать")');
   await page.waitForFunction(() => document.activeElement?.id === 'editTitle');
@@ -217,8 +181,8 @@ async function timeDrawings(page) {
   });
 }
 
-async function measureRun(browser, page, variant, place) {
-  await openEditorOn(page, place);
+async function measureRun(browser, page, variant, note, place) {
+  await openEditorOn(page, note, place);
   if (variant.detach) await detachEditor(page, variant.redraw);
   if (variant.timed) await timeDrawings(page);
   await settle(page);
@@ -267,7 +231,7 @@ async function previewFollows(page) {
 }
 
 async function openAccountPage(browser, server) {
-  server.seedNotes('typist', [{ title: 'Длинная заметка', body: longNote(NOTE_SIZE), tags: ['работа'], folder: '' }]);
+  server.seedNotes('typist', NOTES.map(({ title, body }) => ({ title, body, tags: ['работа'], folder: '' })));
   const { page } = await openPage(browser, server, { signedAs: 'typist' });
   await page.setViewportSize({ width: 1400, height: 900 });
   await waitForBoot(page);
@@ -325,21 +289,23 @@ try {
     variants.push([`the text field alone in ${name}`, otherPage, { detach: true, redraw: false }]);
     variants.push([`the editor of ${name}`, otherPage, { field: variants.length - 1 }]);
   }
-  // The variants take turns, place by place and run by run, so that a slower spell of the machine
-  // falls on all. The whole preview at every key comes once, last: it leaves the page seconds of
-  // work and garbage.
-  const runs = PLACES.map(() => variants.map(() => []));
+  // The variants take turns, note by note, place by place and run by run, so that a slower spell
+  // of the machine falls on all. The whole preview at every key comes once per note, last: it
+  // leaves the page seconds of work and garbage.
+  const runs = NOTES.map(() => PLACES.map(() => variants.map(() => [])));
   for (let run = 0; run < RUNS; run++) {
-    for (const [at, [place]] of PLACES.entries()) {
-      for (const [index, [, variantPage, variant]] of variants.entries()) {
-        runs[at][index].push(await measureRun(browser, variantPage, variant, place));
+    for (const [n, note] of NOTES.entries()) {
+      for (const [at, [place]] of PLACES.entries()) {
+        for (const [index, [, variantPage, variant]] of variants.entries()) {
+          runs[n][at][index].push(await measureRun(browser, variantPage, variant, note, place));
+        }
       }
     }
   }
-  const whole = await measureRun(browser, page, { detach: true, redraw: true }, 'middle');
+  const whole = [];
+  for (const note of NOTES) whole.push(await measureRun(browser, page, { detach: true, redraw: true }, note, 'middle'));
 
-  const body = await page.evaluate(() => window.__pageProbe.get('selectedNote').body.length);
-  console.log(`Editor typing benchmark, chromium ${browser.version()}: a ${Math.round(body / 1024)} KB note, ` +
+  console.log(`Editor typing benchmark, chromium ${browser.version()}: ` +
     `${KEYS} keys every ${INTERVAL_MS} ms at the start, in the middle and at the end of the text, ${RUNS} runs`);
   console.log(`the machine: ${loadBefore} before, ${machineLoad()} after`);
   console.log('a key waits: from the key\'s creation to the end of the page\'s handling of its input (ms);');
@@ -349,14 +315,17 @@ try {
   console.log(`the ${AFTER_MS} ms after; per run the longest and the 90th percentile, median of the runs. An editor`);
   console.log('against its page\'s text field: the difference of the medians, (the median of the runs\'');
   console.log(`differences), the ratio; target: within one frame (${FRAME_MS} ms) at every place.`);
-  for (const [at, [place, label]] of PLACES.entries()) {
-    const results = variants.map(([name, , variant], index) => {
-      const field = variant.field === undefined ? null : summary(runs[at][variant.field]);
-      return [name, summary(runs[at][index]), field];
-    });
-    console.log(`\nTyping ${label} of the text`);
-    printWaits(place === 'middle' ? [results[0], [WHOLE, summary([whole])], ...results.slice(1)] : results);
-    printTasks(results);
+  for (const [n, note] of NOTES.entries()) {
+    console.log(`\n==== ${note.title}: ${note.label}, ${Math.round(note.body.length / 1024)} KB, ${note.body.split('\n').length} lines`);
+    for (const [at, [place, label]] of PLACES.entries()) {
+      const results = variants.map(([name, , variant], index) => {
+        const field = variant.field === undefined ? null : summary(runs[n][at][variant.field]);
+        return [name, summary(runs[n][at][index]), field];
+      });
+      console.log(`\nTyping ${label} of the text`);
+      printWaits(place === 'middle' ? [results[0], [WHOLE, summary([whole[n]])], ...results.slice(1)] : results);
+      printTasks(results);
+    }
   }
 } finally {
   await browser.close();

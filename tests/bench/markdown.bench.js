@@ -4,58 +4,20 @@
 import { createRequire } from "node:module";
 import { markdownTestPage } from "../page/markdown-fixture.js";
 import { launchBrowser } from "../page/harness.js";
+import { noteText } from "./helpers.js";
 
 const require = createRequire(import.meta.url);
 const MARKDOWN_IT = require.resolve("markdown-it/dist/markdown-it.min.js");
 const PAGE_URL = "http://markdown.bench/";
 
-// Runs in the page: text generators and a timer. Texts are built there so multi-megabyte
-// bodies never cross the protocol.
+// Runs in the page: text generators and a timer. Texts are built there, by the benchmarks' note
+// generator (noteText, given to the page as its source), so multi-megabyte bodies never cross the
+// protocol.
 function installBench() {
-  let seed = 12345;
-  const rand = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed % n;
-  };
-  const WORDS = [
-    "заметка", "план", "встреча", "проект", "купить", "молоко", "отчёт", "идея", "code",
-    "review", "deploy", "server", "client", "задача", "сегодня", "завтра", "snake_case", "a<b",
-  ];
-  const word = () => {
-    const w = WORDS[rand(WORDS.length)];
-    switch (rand(24)) {
-      case 0: return `**${w}**`;
-      case 1: return `*${w}*`;
-      case 2: return `\`${w}\``;
-      case 3: return `[${w}](https://example.com/${w})`;
-      case 4: return `~~${w}~~`;
-      case 5: return `_${w}_`;
-      default: return w;
-    }
-  };
-  const sentence = () => Array.from({ length: 4 + rand(10) }, word).join(" ") + ".";
-  function typicalNote(i) {
-    const parts = [`# Заметка ${i}`];
-    for (let p = 1 + rand(3); p > 0; p--) {
-      parts.push(Array.from({ length: 1 + rand(3) }, sentence).join("\n"));
-    }
-    if (rand(2)) parts.push(Array.from({ length: 2 + rand(4) }, () => `- ${sentence()}`).join("\n"));
-    if (rand(2)) {
-      const item = () =>
-        `- [${rand(3) ? " " : "x"}] ${sentence()}${rand(3) ? "" : ` @due(2026-0${1 + rand(9)}-1${rand(9)})`}`;
-      parts.push(Array.from({ length: 2 + rand(5) }, item).join("\n"));
-    }
-    if (rand(4) === 0) parts.push(`> ${sentence()}\n> ${sentence()}`);
-    if (rand(4) === 0) parts.push("```js\nconst total = items.reduce((a, b) => a + b, 0);\n```");
-    if (rand(4) === 0) parts.push("1. " + sentence() + "\n2. " + sentence());
-    return parts.join("\n\n");
-  }
+  const text = noteText(12345);
+  const typicalNote = (i) => text.typicalBody(`Заметка ${i}`);
   const repeatTo = (unit, size) => unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
-  const typicalOfSize = (size) => {
-    let text = "";
-    for (let i = 0; text.length < size; i++) text += typicalNote(i) + "\n\n";
-    return text.slice(0, size);
-  };
+  const typicalOfSize = (size) => text.ofSize(size, typicalNote);
   const KINDS = {
     "typical notes": typicalOfSize,
     "*": (size) => repeatTo("*", size),
@@ -136,6 +98,7 @@ try {
   );
   await page.goto(PAGE_URL);
   await page.addScriptTag({ path: MARKDOWN_IT });
+  await page.evaluate(`window.noteText = ${noteText}`);
   await page.evaluate(installBench);
   const version = browser.version();
 

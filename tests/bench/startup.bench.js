@@ -33,7 +33,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import CDP from 'chrome-remote-interface';
 import { startNotesServer } from '../server/notes-server.js';
-import { flag, freePort, median, option } from './helpers.js';
+import { flag, freePort, median, noteText, option } from './helpers.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const BUILD_DIR = process.env.VELMORA_BUILD_DIR || path.join(ROOT, 'build');
@@ -61,39 +61,7 @@ const now = () => performance.timeOrigin + performance.now();
 
 // Notes like a long-used account's: Markdown bodies with headings, checklists with due dates,
 // quotes and code; a few tags each from a pool of 60 (some with built-in icons); nested folders.
-function benchNotes(count) {
-  let seed = 20240601;
-  const rand = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed % n;
-  };
-  const words = ['план', 'встреча', 'проект', 'купить', 'молоко', 'отчёт', 'идея', 'review', 'deploy',
-    'завтра', 'клиент', 'бюджет', 'созвон', 'черновик', 'релиз', 'задача'];
-  const named = ['идея', 'работа', 'дом', 'задачи', 'книги', 'спорт', 'ai', 'проект', 'семья', 'почта'];
-  const tags = Array.from({ length: 60 }, (_, i) => (i < named.length ? named[i] : `тег-${i}`));
-  const folders = ['', '', 'Работа', 'Работа/Клиенты', 'Работа/Отчёты', 'Дом', 'Дом/Кухня', 'Учёба',
-    'Архив/2023', 'Архив/2024'];
-  const sentence = () => Array.from({ length: 6 + rand(10) }, () => words[rand(words.length)]).join(' ') + '.';
-  const base = Date.parse('2024-01-01T00:00:00Z');
-  return Array.from({ length: count }, (_, i) => {
-    const title = `Заметка ${i}: ${words[rand(words.length)]}`;
-    const parts = [`# ${title}`, `${sentence()} ${sentence()}`];
-    if (rand(2)) {
-      parts.push(Array.from({ length: 2 + rand(4) }, () =>
-        `- [${rand(3) ? ' ' : 'x'}] ${sentence()}${rand(3) ? '' : ` @due(2025-0${1 + rand(9)}-1${rand(9)})`}`).join('\n'));
-    }
-    if (rand(3) === 0) parts.push(`> ${sentence()}`);
-    if (rand(4) === 0) parts.push('```js\nconst total = items.reduce((a, b) => a + b, 0);\n```');
-    parts.push(sentence());
-    return {
-      title,
-      body: parts.join('\n\n'),
-      tags: Array.from(new Set(Array.from({ length: rand(5) }, () => tags[rand(tags.length)]))),
-      folder: folders[rand(folders.length)],
-      updated_at: new Date(base + i * 60000).toISOString(),
-    };
-  });
-}
+const benchNotes = (count) => noteText(20240601).notes(count);
 
 // ---- Processes, users and the display -----------------------------------------------------------
 
