@@ -602,6 +602,49 @@ describe('note editor', () => {
     assert.deepEqual(await page.evaluate(() => window.chunkRecord.measures.length), 0, 'no chunk is laid out again');
   });
 
+  it('typing in a table, a fenced block and a heading of a long note written close redraws the parts around the caret only', async () => {
+    const { page } = await pageWith([]);
+    await openEditorWith(page, () => page.click('#newNote'));
+    // Short sections without a blank line: a heading, a line, a table, a fenced block.
+    const section = (i) => [`### Раздел ${i}`, `текст ${i}`, '| поле | число |', '|---|---|', `| строка${i} | ${i} |`,
+      '```js', `let a${i} = ${i};`, '```', ...(i % 4 ? [] : [`- [ ] дело ${i}`])].join('\n');
+    await retype(page, Array.from({ length: 300 }, (_, i) => section(i)).join('\n'));
+    await nextFrames(page);
+    const [drawn, whole, chunkCount] = await chunkedContents(page);
+    assert.equal(drawn, whole);
+    assert.ok(chunkCount >= 10, `${chunkCount} chunks`);
+    await placedAsWhole(page, 'drawn at once');
+
+    // Every block drawn is marked; typing may replace the blocks of the runs it changes only.
+    const unmark = () => page.$eval('#preview', (preview) => {
+      const blocks = [...preview.querySelectorAll(':scope > .preview-chunk > *')];
+      const kept = blocks.filter((block) => block.dataset.kept).length;
+      for (const block of blocks) delete block.dataset.kept;
+      return { kept, blocks: blocks.length };
+    });
+    for (const [label, find, text] of [
+      ['a table row', (value) => value.indexOf(' | 150 |'), ' и ещё'],
+      ['a fenced line', (value) => value.indexOf('let a160 = 160;') + 'let a160'.length, '_b'],
+      ['a heading', (value) => value.indexOf('### Раздел 170') + '### Раздел 170'.length, ' — итог'],
+    ]) {
+      await page.$eval('#preview', (preview) => {
+        for (const block of preview.querySelectorAll(':scope > .preview-chunk > *')) block.dataset.kept = 'yes';
+      });
+      const caret = find(await page.$eval('#editBody', (area) => area.value));
+      await page.$eval('#editBody', (area, at) => {
+        area.focus();
+        area.setSelectionRange(at, at);
+      }, caret);
+      await page.keyboard.type(text);
+      await nextFrames(page);
+      const { kept, blocks } = await unmark();
+      assert.ok(blocks - kept <= 2, `${label}: ${blocks - kept} of ${blocks} blocks drawn anew`);
+      const [drawnNow, wholeNow] = await chunkedContents(page);
+      assert.equal(drawnNow, wholeNow, label);
+    }
+    await placedAsWhole(page, 'after typing');
+  });
+
   it('scrolls the preview in proportion to the text, not the other way round', async () => {
     const { page } = await pageWith([]);
     await openEditorWith(page, () => page.click('#newNote'));

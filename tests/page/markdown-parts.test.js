@@ -51,8 +51,15 @@ test("renderMarkdownParts: the parts joined with line feeds are renderMarkdown's
     ["", []],
     [" \n\t\n", []],
     ["a", ["<p>a</p>"]],
-    ["a\n\n\n# h\nb", ["<p>a</p>", "<h1>h</h1>\n<p>b</p>"]],
+    ["a\n\n\n# h\nb", ["<p>a</p>", "<h1>h</h1>", "<p>b</p>"]],
     ["```\nx\n\ny\n```\n\nz", ["<pre><code>x\n\ny</code></pre>", "<p>z</p>"]],
+    // A heading, a rule or a fenced block alone on its line ends a run; written close, without
+    // blank lines, a note still comes in short parts.
+    ["a\n  ## h  \n- b\n---\n> c", ["<p>a</p>\n<h2>h</h2>", "<ul><li>b</li></ul>\n<hr>", "<blockquote>c</blockquote>"]],
+    ["a\n| x | y |\n```js\nk\n```\n- [ ] t", ['<p>a<br>| x | y |</p>\n<pre><code class="language-js">k</code></pre>',
+      '<ul class="task-list"><li class="task-item"><input type="checkbox" disabled data-task-index="0"> <span>t</span></li></ul>']],
+    // Not closing lines: a heading without text or with seven "#", "--", a marker amid text.
+    ["a\n##\n####### b\n--\nc ```\nk\n``` d\ne", ["<p>a<br>##<br>####### b<br>--<br>c <pre><code>k</code></pre> d<br>e</p>"]],
   ];
   for (const [body, parts] of cases) {
     assert.deepEqual([...md.renderMarkdownParts(body)], parts, JSON.stringify(body));
@@ -102,6 +109,59 @@ test("a walk with reuse follows typing in a long body exactly, run by run and li
       const runs = walk(reuse);
       assert.deepEqual(runs, walk(null), JSON.stringify(body));
       assert.equal(runs.map(([, html]) => html).join("\n"), md.renderMarkdown(body));
+    }
+  }
+});
+
+test("a long note written close: an edit in a table, a fence or a heading renders as a whole rendering does, and reads only the runs around it", () => {
+  // Short sections without blank lines: a heading, a line, a small table, a fenced block, at
+  // times a checklist or a rule.
+  const section = (i) => [`### Раздел ${i}`, `текст ${i} с *выделением*`, "| поле | число |", "|---|---|", `| a${i} | ${i} |`,
+    "```js", `let a = ${i};`, "return a;", "```", ...(i % 3 ? [] : [`- [ ] дело ${i}`]), ...(i % 5 ? [] : ["---"])].join("\n");
+  const note = Array.from({ length: 120 }, (_, i) => section(i)).join("\n");
+  // Each run's HTML with the number of its first line, as a walk without reuse gives them.
+  const walk = (body) => {
+    const runs = [];
+    md.forEachRun(body, null, (run, from, cut) => {
+      runs.push([from, run.html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html)]);
+    });
+    return runs;
+  };
+  // What moves the HTML of every run behind an edit: the checklist numbering and the fences' pairing.
+  const numbering = (body) => [md.renderMarkdown(body).split("data-task-index").length,
+    md.forEachRun(body, null, () => {}).blocks.map((block) => block.lineFeeds).join()];
+  assert.ok(md.renderMarkdownParts(note).length > 240, "two parts or more per section");
+  const next = seededRandom(53);
+  const pieces = ["x", " ", "|", "-", "#", "\n", "`", "```", "\n\n", "- [ ] ", "## "];
+  for (let session = 0; session < 20; session++) {
+    const reuse = {};
+    let body = note;
+    let known = new Set();
+    md.forEachRun(body, reuse, (run) => known.add(run));
+    for (let step = 0; step < 30; step++) {
+      // Mostly in a table row, a fenced line or a heading, the rest anywhere.
+      const anchors = ["| a", "let a", "### ", "```", "- [ ]", "---"];
+      const anchor = body.indexOf(anchors[next(anchors.length)], next(body.length));
+      const at = next(4) && anchor >= 0 ? anchor + next(4) : next(body.length + 1);
+      const piece = pieces[next(pieces.length)];
+      const before = numbering(body);
+      body = next(4) ? body.slice(0, at) + piece + body.slice(at) : body.slice(0, at) + body.slice(at + 1 + next(3));
+      const runs = [];
+      const fresh = [];
+      const seen = new Set();
+      md.forEachRun(body, reuse, (run, from, cut) => {
+        runs.push([from, run.html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html)]);
+        seen.add(run);
+        if (!known.has(run)) fresh.push(run.html);
+      });
+      known = seen;
+      assert.deepEqual(runs, walk(body), JSON.stringify(body.slice(Math.max(0, at - 80), at + 80)));
+      assert.equal(runs.map(([, html]) => html).join("\n"), md.renderMarkdown(body));
+      // Unless the edit numbered the checklist items or paired the fences anew, the runs around it
+      // are all that is rendered again.
+      if (JSON.stringify(numbering(body)) === JSON.stringify(before)) {
+        assert.ok(fresh.length <= 2, `step ${step}: ${fresh.length} runs rendered anew after ${JSON.stringify(piece)}: ${JSON.stringify(fresh).slice(0, 2000)}`);
+      }
     }
   }
 });

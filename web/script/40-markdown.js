@@ -209,19 +209,39 @@ function markdownListHtml(list, today) {
   return "<" + tag + ">" + items + "</" + tag + ">";
 }
 
-// A blank line closes everything open, so a body renders as runs of non-blank lines, each on
-// its own: a run's HTML depends only on its lines, on the number of checklist items before it
-// and on today's date. The blocks of a run are joined with line feeds, and so are the runs.
+// A blank line closes everything open, and so does a line that is a fenced block's marker alone, a
+// heading or a rule, which also leaves nothing open behind it. So a body renders as runs of lines,
+// each on its own: a run ends before a blank line or with such a closing line, and its HTML
+// depends only on its lines, on the number of checklist items before it and on today's date. The
+// blocks of a run are joined with line feeds, and so are the runs. A note written close, with no
+// blank line between its headings, paragraphs and code blocks, still renders as short runs.
+const BLOCK_MARKER_LINE = /^\u0000CODE\d+\u0000$/;
+const HEADING_LINE = /^(#{1,6})\s+([\s\S]+)$/;
+const RULE_LINE = /^-{3,}$/;
 
-// Whether the line from `start` to `end` of `text` is blank; a first character from "!" to "~"
-// (most lines) decides it without copying the line.
-function isBlankLineAt(text, start, end) {
+// What the line from `start` to `end` of `text` is to the runs; a first character from "!" to "~"
+// other than "#" and "-" (most lines) decides it without copying the line.
+const LINE_IN_RUN = 0;
+const LINE_BLANK = 1;
+const LINE_CLOSING = 2;
+
+function runLineKind(text, start, end) {
   const first = start < end ? text.charCodeAt(start) : 32;
-  if (first > 32 && first < 127) return false;
-  return text.slice(start, end).trim() === "";
+  if (first > 32 && first < 127 && first !== 35 /* # */ && first !== 45 /* - */) return LINE_IN_RUN;
+  // A list item, the most frequent line beginning with "-", is not a rule.
+  if (first === 45 && text.charCodeAt(start + 1) !== 45) return LINE_IN_RUN;
+  const trimmed = text.slice(start, end).trim();
+  if (trimmed === "") return LINE_BLANK;
+  const head = trimmed.charAt(0);
+  const closing =
+    (head === "\u0000" && BLOCK_MARKER_LINE.test(trimmed)) ||
+    (head === "#" && HEADING_LINE.test(trimmed)) ||
+    (head === "-" && RULE_LINE.test(trimmed));
+  return closing ? LINE_CLOSING : LINE_IN_RUN;
 }
 
-// Renders one run: `lines` are its escaped lines (fenced blocks still markers), none blank.
+// Renders one run: `lines` are its escaped lines (fenced blocks still markers), none blank, and
+// none but the last a closing line.
 // Gives its HTML, its number of checklist items, numbered from taskStart on, and for each item
 // the index of its line in the run.
 function renderRun(lines, taskStart, today) {
@@ -262,14 +282,14 @@ function renderRun(lines, taskStart, today) {
     const first = trimmed.charAt(0);
     const isBullet = first === "-" || first === "*" || first === "+";
     let match = null;
-    if (first === "\u0000" && /^\u0000CODE\d+\u0000$/.test(trimmed)) {
+    if (first === "\u0000" && BLOCK_MARKER_LINE.test(trimmed)) {
       closeAll();
       out.push(trimmed);
-    } else if (first === "#" && (match = /^(#{1,6})\s+([\s\S]+)$/.exec(trimmed))) {
+    } else if (first === "#" && (match = HEADING_LINE.exec(trimmed))) {
       closeAll();
       const level = match[1].length;
       out.push("<h" + level + ">" + renderInline(match[2]) + "</h" + level + ">");
-    } else if (first === "-" && /^-{3,}$/.test(trimmed)) {
+    } else if (first === "-" && RULE_LINE.test(trimmed)) {
       closeAll();
       out.push("<hr>");
     } else if (first === "&" && (match = /^&gt;\s?([\s\S]*)$/.exec(trimmed))) {
@@ -304,16 +324,17 @@ function renderRun(lines, taskStart, today) {
 // run's first line in `cut`, the body with its fenced blocks cut out. `reuse` is an object the
 // caller keeps between renderings of one changing body: a run whose lines it holds from the same
 // day is taken from there (a run with checklist items only after as many items as then), and
-// afterwards it holds the runs of this rendering only. Escaping leaves line feeds and white space
-// alone, so runs are found and compared in the unescaped text, and only the runs rendered anew
-// are escaped.
+// afterwards it holds the runs of this rendering only. Escaping leaves line feeds, white space,
+// "#", "-" and the markers alone, so runs are found and compared in the unescaped text, and only
+// the runs rendered anew are escaped.
 //
 // `reuse` also holds the text last walked and its runs in order. A walk reads the same as the last
 // one in front of the first change of the text, and behind the last change once it is between
-// runs: so the runs in front, up to the last one closed by a blank line that ends in front of the
-// change, are taken unread, the walk reads on from that line, and from a blank line behind the
-// change on it takes the last walk's runs that follow (when as many checklist items precede
-// them). Typing in a long body reads the runs around the caret only.
+// runs: so the runs in front, up to the last one whose ending line (the blank line after it, or
+// its closing line) ends in front of the change, are taken unread, the walk reads on from the line
+// after that, and from an ending line behind the change on it takes the last walk's runs that
+// follow (when as many checklist items precede them). Typing in a long body reads the runs around
+// the caret only.
 function forEachRun(md, reuse, visit) {
   let text = textOf(md);
   if (text === "") return null;
@@ -327,7 +348,7 @@ function forEachRun(md, reuse, visit) {
   // The last rendering's runs stay in its map, less those this rendering no longer has.
   const used = last ? last.runs : reuse ? new Map() : null;
   // Per run in order: its key in the map, the run, where it starts and its first line, where the
-  // blank line that closed it starts and its number (-1 for the run the body ends with), and the
+  // line after its ending line starts and its number (-1 for a run the body ends in), and the
   // checklist items in front of it.
   let walked = reuse ? [] : null;
   let taskCount = 0;
@@ -339,29 +360,29 @@ function forEachRun(md, reuse, visit) {
   let tail = null; // where the text is the last walk's from the end: its start, and the shift
   if (last) {
     const same = sharedPrefixLength(last.source, source);
-    head = unchangedRuns(last.walked, source, same);
+    head = unchangedRuns(last.walked, same);
     walked = last.walked.slice(0, head);
     for (const entry of walked) {
       visit(entry.run, entry.line, cut);
       taskCount += entry.run.tasks;
     }
     if (head) {
-      at = walked[head - 1].blankAt;
-      line = walked[head - 1].blankLine;
+      at = walked[head - 1].nextAt;
+      line = walked[head - 1].nextLine;
     }
     const shift = source.length - last.source.length;
     tail = { start: source.length - sharedSuffixLength(last.source, source, same), shift };
   }
   // A run without checklist items is kept under its text, one with items under the number of
   // items before it and its text (U+0001 cannot be in the text).
-  const closeRun = (end, blankAt, blankLine) => {
+  const closeRun = (end, nextAt, nextLine) => {
     const runText = source.slice(runStart, end);
     let run = reuse ? used.get(runText) || used.get(taskCount + "\u0001" + runText) : null;
     if (!run) run = renderRun(escapeHtml(runText).split("\n"), taskCount, today);
     if (used) {
       const key = run.tasks ? taskCount + "\u0001" + runText : runText;
       used.set(key, run);
-      walked.push({ key, run, start: runStart, line: runLine, blankAt, blankLine, tasksBefore: taskCount });
+      walked.push({ key, run, start: runStart, line: runLine, nextAt, nextLine, tasksBefore: taskCount });
     }
     visit(run, runLine, cut);
     taskCount += run.tasks;
@@ -371,23 +392,31 @@ function forEachRun(md, reuse, visit) {
   for (; at <= source.length; line++) {
     let end = source.indexOf("\n", at);
     if (end < 0) end = source.length;
-    if (isBlankLineAt(source, at, end)) {
-      if (runStart >= 0) closeRun(at - 1, at, line);
-      // A blank line whose line feed in front lies behind the last change.
-      if (tail && at > tail.start) {
-        rest = runsAfter(last.walked, at - tail.shift, taskCount);
-        if (rest >= 0) break;
-        tail = null;
+    const kind = runLineKind(source, at, end);
+    if (kind === LINE_BLANK) {
+      if (runStart >= 0) closeRun(at - 1, end + 1, line + 1);
+    } else {
+      if (runStart < 0) {
+        runStart = at;
+        runLine = line;
       }
-    } else if (runStart < 0) {
-      runStart = at;
-      runLine = line;
+      if (kind === LINE_CLOSING) closeRun(end, end + 1, line + 1);
+    }
+    // An ending line whose line feed in front lies behind the last change: the walk is between
+    // runs from the next line on, as the last one was there.
+    if (kind !== LINE_IN_RUN && tail && at > tail.start) {
+      rest = runsAfter(last.walked, end + 1 - tail.shift, taskCount);
+      if (rest >= 0) {
+        at = end + 1;
+        line++;
+        break;
+      }
+      tail = null;
     }
     at = end + 1;
   }
   if (rest >= 0) {
-    // The lines from this blank line to the first run taken are blank: count them in the last
-    // walk's text.
+    // The lines from here to the first run taken are blank: count them in the last walk's text.
     const first = last.walked[rest];
     let lineShift = line - first.line;
     for (let i = at - tail.shift; i < first.start; i = last.source.indexOf("\n", i) + 1) lineShift++;
@@ -396,9 +425,9 @@ function forEachRun(md, reuse, visit) {
       const entry = last.walked[i];
       entry.start += tail.shift;
       entry.line += lineShift;
-      if (entry.blankAt >= 0) {
-        entry.blankAt += tail.shift;
-        entry.blankLine += lineShift;
+      if (entry.nextAt >= 0) {
+        entry.nextAt += tail.shift;
+        entry.nextLine += lineShift;
       }
       walked.push(entry);
       visit(entry.run, entry.line, cut);
@@ -420,34 +449,29 @@ function forEachRun(md, reuse, visit) {
   return cut;
 }
 
-// How many of the runs `walked` holds `source` begins with, each followed by its closing blank
-// line, when the first `same` characters are those the runs were walked in.
-function unchangedRuns(walked, source, same) {
+// How many of the runs `walked` holds the text begins with, each with its ending line, when its
+// first `same` characters are those the runs were walked in.
+function unchangedRuns(walked, same) {
   let low = 0;
   let high = walked.length;
-  // The first run whose blank line starts at the change or after it, or that has none.
+  // The first run whose ending line reaches the change, or that has none.
   while (low < high) {
     const mid = (low + high) >> 1;
-    const blankAt = walked[mid].blankAt;
-    if (blankAt >= 0 && blankAt < same) low = mid + 1;
+    const nextAt = walked[mid].nextAt;
+    if (nextAt >= 0 && nextAt <= same) low = mid + 1;
     else high = mid;
-  }
-  while (low > 0) {
-    const lineEnd = source.indexOf("\n", walked[low - 1].blankAt);
-    if (lineEnd >= 0 && lineEnd < same) break;
-    low--;
   }
   return low;
 }
 
-// The first of the runs `walked` holds that starts behind `from`, a blank line's start in the
+// The first of the runs `walked` holds that starts at `from` or behind it, a line's start in the
 // text they were walked in, when as many checklist items as `taskCount` precede it; else -1.
 function runsAfter(walked, from, taskCount) {
   let low = 0;
   let high = walked.length;
   while (low < high) {
     const mid = (low + high) >> 1;
-    if (walked[mid].start <= from) low = mid + 1;
+    if (walked[mid].start < from) low = mid + 1;
     else high = mid;
   }
   if (low === walked.length || walked[low].tasksBefore !== taskCount) return -1;
