@@ -147,7 +147,8 @@ async function typeAndMeasure(browser, page) {
 }
 
 // The durations (ms) of the top-level tasks of the thread that marked the typing, while typing
-// and in the second after.
+// and in the second after: as the page lived them, and in the thread's own time, which leaves
+// out the time the thread waited for a processor (on a busy machine most of a long task's).
 function mainThreadTasks(events) {
   const typing = events.find((e) => e.name === 'bench:typing');
   const typed = events.find((e) => e.name === 'bench:typed');
@@ -155,16 +156,18 @@ function mainThreadTasks(events) {
   const tasks = events
     .filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === typing.pid && e.tid === typing.tid)
     .sort((a, b) => a.ts - b.ts);
-  const during = [];
-  const after = [];
+  const spans = { during: [], after: [], duringThread: [], afterThread: [] };
   let end = -Infinity;
   for (const task of tasks) {
     if (task.ts < end) continue; // run inside another task
     end = task.ts + task.dur;
-    if (task.ts >= typing.ts && task.ts < typed.ts) during.push(task.dur / 1000);
-    else if (task.ts >= typed.ts && task.ts < typed.ts + AFTER_MS * 1000) after.push(task.dur / 1000);
+    const span = task.ts >= typing.ts && task.ts < typed.ts ? 'during'
+      : task.ts >= typed.ts && task.ts < typed.ts + AFTER_MS * 1000 ? 'after' : null;
+    if (!span) continue;
+    spans[span].push(task.dur / 1000);
+    spans[`${span}Thread`].push((task.tdur ?? task.dur) / 1000);
   }
-  return { during, after };
+  return spans;
 }
 
 // The editor's own drawings of the preview, timed (the page must carry the probe).
@@ -214,6 +217,9 @@ function summary(runs) {
     afterLongest: tasks('after', longest),
     afterP90: tasks('after', p90),
     runLongest: runs.map((r) => [longest(r.tasks.during), longest(r.tasks.after)]),
+    threadLongest: tasks('duringThread', longest),
+    threadAfterLongest: tasks('afterThread', longest),
+    runThreadLongest: runs.map((r) => [longest(r.tasks.duringThread), longest(r.tasks.afterThread)]),
   };
 }
 // The preview shows what a whole drawing of the final text gives (a long preview groups its
@@ -253,19 +259,25 @@ function printWaits(results) {
 // The tasks of each variant, then each editor's against the text field of its page: the
 // difference of the medians, the median of the runs' differences (the variants take turns, so a
 // run's figures were measured close together) and the ratio of the medians.
+// The same for the longest tasks in the thread's own time.
 function printTasks(results) {
-  console.log(`  ${'tasks (ms)'.padEnd(44)}${'typing: longest'.padStart(16)}${'90%'.padStart(7)}${'after: longest'.padStart(16)}${'90%'.padStart(7)}`);
+  console.log(`  ${'tasks (ms)'.padEnd(44)}${'typing: longest'.padStart(16)}${'90%'.padStart(7)}${'after: longest'.padStart(16)}${'90%'.padStart(7)}` +
+    `${'thread time: typing'.padStart(21)}${'after'.padStart(7)}`);
   for (const [label, r] of results) {
-    console.log(`  ${label.padEnd(44)}${pad(r.taskLongest, 16)}${pad(r.taskP90, 7)}${pad(r.afterLongest, 16)}${pad(r.afterP90, 7)}`);
+    console.log(`  ${label.padEnd(44)}${pad(r.taskLongest, 16)}${pad(r.taskP90, 7)}${pad(r.afterLongest, 16)}${pad(r.afterP90, 7)}` +
+      `${pad(r.threadLongest, 21)}${pad(r.threadAfterLongest, 7)}`);
   }
-  const against = (r, field, figure, index) => {
-    const paired = median(r.runLongest.map((run, i) => run[index] - field.runLongest[i][index]));
+  const against = (r, field, figure, perRun, index) => {
+    const paired = median(r[perRun].map((run, i) => run[index] - field[perRun][i][index]));
     return `${(r[figure] - field[figure]).toFixed(1)} (${paired.toFixed(1)}) ${(r[figure] / field[figure]).toFixed(2)}x`;
   };
   for (const [label, r, field] of results) {
     if (!field) continue;
     console.log(`  ${label} against its page's text field, longest task:`);
-    console.log(`  ${''.padEnd(44)}${pad(against(r, field, 'taskLongest', 0), 23)}${pad(against(r, field, 'afterLongest', 1), 23)}`);
+    console.log(`  ${''.padEnd(44)}${pad(against(r, field, 'taskLongest', 'runLongest', 0), 23)}` +
+      `${pad(against(r, field, 'afterLongest', 'runLongest', 1), 23)}`);
+    console.log(`  ${'  in thread time'.padEnd(44)}${pad(against(r, field, 'threadLongest', 'runThreadLongest', 0), 23)}` +
+      `${pad(against(r, field, 'threadAfterLongest', 'runThreadLongest', 1), 23)}`);
   }
 }
 
@@ -314,7 +326,8 @@ try {
   console.log(`Tasks: the page's main-thread tasks while typing (the first key to the last one's input) and in`);
   console.log(`the ${AFTER_MS} ms after; per run the longest and the 90th percentile, median of the runs. An editor`);
   console.log('against its page\'s text field: the difference of the medians, (the median of the runs\'');
-  console.log(`differences), the ratio; target: within one frame (${FRAME_MS} ms) at every place.`);
+  console.log(`differences), the ratio; target: within one frame (${FRAME_MS} ms) at every place. Thread time:`);
+  console.log('the same in the main thread\'s own time, without its waits for a processor (a busy machine).');
   for (const [n, note] of NOTES.entries()) {
     console.log(`\n==== ${note.title}: ${note.label}, ${Math.round(note.body.length / 1024)} KB, ${note.body.split('\n').length} lines`);
     for (const [at, [place, label]] of PLACES.entries()) {
