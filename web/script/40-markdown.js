@@ -158,9 +158,12 @@ function renderInline(text) {
 
 // Cuts the fenced code blocks out of text (CR LF already replaced). Each block keeps its HTML
 // and the number of line feeds it swallowed, so that lines after it can be traced back to the
-// body's own line numbers.
-function cutFencedBlocks(text) {
+// body's own line numbers. `known`, when given, is the map of the last cut's blocks by their text
+// (the info and content between the backticks): a block of the same text is taken from there, the
+// same object, and the cut's own map (`known` of the result) holds its blocks.
+function cutFencedBlocks(text, known) {
   const blocks = [];
+  const kept = known ? new Map() : null;
   let out = "";
   let copied = 0;
   for (;;) {
@@ -171,23 +174,28 @@ function cutFencedBlocks(text) {
     const close = text.indexOf("```", infoEnd + 1);
     // Without a closer here no later opener finds one either.
     if (close < 0) break;
-    const info = text.slice(open + 3, infoEnd).trim();
-    let content = text.slice(infoEnd + 1, close);
-    if (content.endsWith("\n")) content = content.slice(0, -1);
-    let lineFeeds = 1;
-    for (let at = text.indexOf("\n", infoEnd + 1); at >= 0 && at < close; ) {
-      lineFeeds += 1;
-      at = text.indexOf("\n", at + 1);
-    }
-    const cls = info ? ' class="language-' + escapeHtml(info) + '"' : "";
-    blocks.push({
-      html: "<pre><code" + cls + ">" + escapeHtml(content) + "</code></pre>",
-      lineFeeds,
-    });
+    const key = known ? text.slice(open + 3, close) : null;
+    let block = known ? known.get(key) : undefined;
+    if (!block) block = fencedBlock(text, open, infoEnd, close);
+    if (kept) kept.set(key, block);
+    blocks.push(block);
     out += text.slice(copied, open) + "\u0000CODE" + (blocks.length - 1) + "\u0000";
     copied = close + 3;
   }
-  return { text: out + text.slice(copied), blocks };
+  return { text: out + text.slice(copied), blocks, known: kept };
+}
+
+function fencedBlock(text, open, infoEnd, close) {
+  const info = text.slice(open + 3, infoEnd).trim();
+  let content = text.slice(infoEnd + 1, close);
+  if (content.endsWith("\n")) content = content.slice(0, -1);
+  let lineFeeds = 1;
+  for (let at = text.indexOf("\n", infoEnd + 1); at >= 0 && at < close; ) {
+    lineFeeds += 1;
+    at = text.indexOf("\n", at + 1);
+  }
+  const cls = info ? ' class="language-' + escapeHtml(info) + '"' : "";
+  return { html: "<pre><code" + cls + ">" + escapeHtml(content) + "</code></pre>", lineFeeds };
 }
 
 function checklistItemHtml(item, today) {
@@ -341,7 +349,7 @@ function forEachRun(md, reuse, visit) {
   if (/[\r\u0000-\u0002]/.test(text)) {
     text = text.replace(/\r\n/g, "\n").replace(/[\u0000-\u0002]/g, "\uFFFD");
   }
-  const cut = cutFencedBlocks(text);
+  const cut = cutFencedBlocks(text, reuse ? reuse.blocks || new Map() : null);
   const source = cut.text;
   const today = isoToday();
   const last = reuse && reuse.today === today && reuse.walked ? reuse : null;
@@ -442,6 +450,7 @@ function forEachRun(md, reuse, visit) {
   }
   if (reuse) {
     reuse.today = today;
+    reuse.blocks = cut.known;
     reuse.runs = used;
     reuse.source = source;
     reuse.walked = walked;
@@ -502,9 +511,20 @@ function sharedSuffixLength(a, b, head) {
   return same;
 }
 
-function withFencedBlocks(run, cut) {
+// The run's HTML with its fenced blocks in place of their markers. With `keep`, the run keeps
+// the result and the blocks it was made of, and gives the same text again (the same string, which
+// a caller compares at once) while its markers stand for the same blocks.
+function withFencedBlocks(run, cut, keep) {
   if (!run.hasFencedBlocks) return run.html;
-  return run.html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => cut.blocks[n].html);
+  const filled = run.filled;
+  if (filled && filled.numbers.every((n, i) => cut.blocks[n] === filled.blocks[i])) return filled.html;
+  const numbers = [];
+  const html = run.html.replace(/\u0000CODE(\d+)\u0000/g, (marker, n) => {
+    numbers.push(n);
+    return cut.blocks[n].html;
+  });
+  if (keep) run.filled = { numbers, blocks: numbers.map((n) => cut.blocks[n]), html };
+  return html;
 }
 
 // The HTML of a body as the list of its runs' HTML: renderMarkdown's text is this list joined
@@ -512,7 +532,7 @@ function withFencedBlocks(run, cut) {
 // only.
 function renderMarkdownParts(md, reuse) {
   const parts = [];
-  forEachRun(md, reuse, (run, from, cut) => parts.push(withFencedBlocks(run, cut)));
+  forEachRun(md, reuse, (run, from, cut) => parts.push(withFencedBlocks(run, cut, Boolean(reuse))));
   return parts;
 }
 
