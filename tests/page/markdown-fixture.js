@@ -66,11 +66,13 @@ window.renderMarkdown = renderMarkdown;
 </script></body></html>`;
 }
 
-// A deterministic pseudo-random source for generated bodies: next(n) gives 0 to n - 1.
+// A deterministic pseudo-random source for generated bodies: next(n) gives 0 to n - 1, from the
+// high bits of the state. Its low bits repeat with a short period, and the product, computed in
+// doubles beyond their 53 bits, loses the lowest bits outright: `state % 4` was nearly always 0.
 export function seededRandom(seed) {
   let state = seed;
   return (n) => {
     state = (state * 1103515245 + 12345) % 2147483648;
-    return state % n;
+    return Math.floor(state / 65536) % n;
   };
 }
