@@ -21,8 +21,12 @@ endforeach()
 file(GLOB script_files "${WEB_DIR}/script/*.js")
 list(SORT script_files)
 set(script "(function () {\n\"use strict\";\n")
+# A line that holds only a comment is left out: such lines are about a fifth of the page, which
+# the program and the browser take in whole at every start. A script line beginning with "//"
+# is a comment, since no section has a template literal or a string that spans lines.
 foreach(file IN LISTS script_files)
   file(READ "${file}" part)
+  string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" part "${part}")
   string(APPEND script "${part}")
 endforeach()
 string(APPEND script "})();\n")
