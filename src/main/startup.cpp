@@ -4,7 +4,7 @@
 
 #include "app/embedded_page.h"
 #include "app/loop_handler.h"
-#include "app/main_view_spec.h"
+#include "app/main_view.h"
 #include "app/tray_menu.h"
 #include "core/accent_icon.h"
 #include "core/browser_args.h"
@@ -129,7 +129,7 @@ int run_shell(platform::Platform& platform) {
   view_config.current_server = current_server;
   view_config.auth_host_list = auth_host_list;
   view_config.proxy = proxy->clone();
-  platform::WebViewSpec view_spec = main_view_spec(platform, std::move(view_config));
+  platform::WebViewSpec view_spec = describe_main_view(platform, std::move(view_config));
 
   // 13. The browser engine, set up once for the whole process before it makes any view or profile,
   // with the arguments chosen (and logged) now.

@@ -23,7 +23,7 @@ struct MainViewConfig {
 
 // The main view as start-up asks the platform to build it: the profile folder (created here), the
 // identity token, the settings, the scripts and every policy handler, made in that order.
-platform::WebViewSpec main_view_spec(platform::Platform& platform, MainViewConfig config);
+platform::WebViewSpec describe_main_view(platform::Platform& platform, MainViewConfig config);
 
 // The background that shows before a page paints (#0D1117).
 inline constexpr std::uint8_t kMainViewBackground[4] = {13, 17, 23, 255};
