@@ -112,7 +112,7 @@ function closeEditor() {
   // A field of the hidden dialog would hold the focus until the next layout.
   if (modal.contains(document.activeElement)) document.activeElement.blur();
   // The sign-in gate, when it shows, keeps the page from scrolling.
-  if (!isLoginGateShown()) document.body.classList.remove("modal-open");
+  if (!isShown("loginGate")) document.body.classList.remove("modal-open");
   if (editorSession && editorSession.keepsDraft) {
     dropEditorDraft();
     editorSession.keepsDraft = false;
@@ -156,7 +156,7 @@ function focusAfterEditor(opener, noteId) {
 // gate (Escape there would discard what the sign-in is to bring back). It never prevents the
 // default.
 function onEditorKeydown(event) {
-  if (!isEditorOpen() || isLoginGateShown()) return;
+  if (!isEditorOpen() || isShown("loginGate")) return;
   if (event.key === "Escape") dismissEditor();
   else if ((event.ctrlKey || event.metaKey) && event.key === "Enter") saveEditor();
 }

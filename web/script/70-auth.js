@@ -15,11 +15,6 @@ function showLoginGate() {
   loadLoginMethods();
 }
 
-function isLoginGateShown() {
-  const gate = $("loginGate");
-  return Boolean(gate) && !gate.classList.contains("hidden");
-}
-
 function hideLoginGate() {
   const gate = $("loginGate");
   if (gate) gate.classList.add("hidden");
