@@ -246,6 +246,22 @@ describe('sidebar keys', () => {
     assert.equal(await focusedNote(), seeded[0].id);
   });
 
+  it('keeps the mark where the arrows moved it while an opened row waits to be marked again', async () => {
+    const { page, seeded } = await pageWith([
+      { title: 'снаружи', folder: '' },
+      { title: 'первая в a', folder: 'a' },
+      { title: 'вторая в a', folder: 'a' },
+    ]);
+    await page.click(`#list .note-item[data-note-id="${seeded[1].id}"]`);
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[1].id, { message: 'the clicked note opened' });
+    // At once, before the opened row's own mark comes back.
+    await page.keyboard.press('ArrowDown');
+    await page.waitForTimeout(400);
+    assert.deepEqual(await marked(page), ['снаружи']);
+    await page.keyboard.press('Enter');
+    await eventually(async () => (await probeGet(page, 'selectedId')) === seeded[0].id, { message: 'the marked row opened' });
+  });
+
   it('gives the focus, after Enter on a tree row, to the row where the work goes on', async () => {
     const { page, seeded } = await pageWith([
       { title: 'снаружи', folder: '', tags: ['t'] },

@@ -11,6 +11,7 @@
 
 // State owned here.
 let sidebarActive = false; // the sidebar was pressed or focused last, so its keys apply
+let markMoves = 0; // counts the marks the user placed with the keys; a later re-mark yields to them
 let refocusing = false; // refocusRow is giving the focus back to a rebuilt row
 
 const RE_MARK_DELAY_MS = 130; // before a rebuilt row is marked again
@@ -130,10 +131,13 @@ function leftNavHorizontal(dir) {
   else restoreLeftNav("folderList", "data-folder", "folder", anchor.dataset.folder);
 }
 
-// Marks a rebuilt row again, a little later; nothing happens when the row is gone by then.
+// Marks a rebuilt row again, a little later; nothing happens when the row is gone by then, or when
+// the user has moved the mark with the keys meanwhile.
 function restoreLeftNav(containerId, attr, prop, value) {
   const text = textOf(value);
+  const moves = markMoves;
   setTimeout(() => {
+    if (moves !== markMoves) return;
     const container = $(containerId);
     if (!container) return;
     const row = [...container.querySelectorAll("[" + attr + "]")].find((item) => item.dataset[prop] === text);
@@ -167,6 +171,7 @@ function onSidebarKeydown(event) {
   else if (event.key === "ArrowLeft" && inTree) act = () => leftNavHorizontal(-1);
   if (!act) return;
   event.preventDefault();
+  markMoves++;
   act();
 }
 
@@ -176,7 +181,10 @@ function enterSidebar(event) {
   sidebarActive = true;
   if (!event || event.type !== "focusin" || refocusing) return;
   const row = event.target;
-  if (row instanceof Element && row.matches(":focus-visible") && isLeftNavItem(row)) setLeftNav(row, false);
+  if (row instanceof Element && row.matches(":focus-visible") && isLeftNavItem(row)) {
+    markMoves++;
+    setLeftNav(row, false);
+  }
 }
 
 function leaveSidebar() {
