@@ -64,6 +64,15 @@ test('with the seeded token the page loads and draws the server notes', { skip }
   }
 });
 
+// The raw bytes of the profile's local storage files as Latin-1 text, where the keys stand as
+// written.
+function localStorageOnDisk(dataDir) {
+  const folder = path.join(dataDir, 'webview', 'Local Storage', 'leveldb');
+  if (!existsSync(folder)) return '';
+  return readdirSync(folder).filter((name) => name.endsWith('.log') || name.endsWith('.ldb'))
+    .map((name) => readFileSync(path.join(folder, name)).toString('latin1')).join('');
+}
+
 test('a start from the cached notes draws every cached row in order, and a row clicked at once opens', { skip }, async () => {
   const subject = 'long-reader';
   server.seedNotes(subject, Array.from({ length: 200 }, (_, i) => ({
@@ -82,6 +91,11 @@ test('a start from the cached notes draws every cached row in order, and a row c
   const first = await launchShell({ server: server.url, dataDir });
   try {
     cached = await waitFor(() => first.evaluate(cachedIds).then((ids) => ids.length === 200 && ids), { what: 'the cached list' });
+    // The engine writes local storage to disk some seconds after the page, or as the program
+    // quits; the second start is to find the cache whichever comes first, so the first waits for
+    // the write to be on disk.
+    await waitFor(() => Promise.resolve(localStorageOnDisk(dataDir).includes('tavrin.notes.cache.v1:')),
+      { what: 'the cache on disk', timeout: 60000 });
   } finally {
     await first.stop();
   }
